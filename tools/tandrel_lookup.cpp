@@ -1,0 +1,71 @@
+// tandrel-lookup: the calorie search for scripts. Prints what the results box would show for a
+// key, one line each, in UTF-8. Exit status: 0 lines matched, 1 the no-match notice, 2 misuse.
+
+#include "tandrel/data/calorie_table.h"
+#include "tandrel/lookup/search.h"
+#include "utf8.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr int kMatched = 0;
+constexpr int kNoMatch = 1;
+constexpr int kMisuse = 2;
+
+constexpr std::string_view kUsage =
+    "usage: tandrel-lookup [--] KEY\n"
+    "Print every line of the calorie table that contains KEY (a-z compared without regard to\n"
+    "case), or a notice when none does. Use -- before a KEY that starts with '-'.\n"
+    "Exit status: 0 lines found, 1 none found, 2 wrong use.\n";
+
+int misuse(const char* what)
+{
+    std::fprintf(stderr, "tandrel-lookup: %s (try --help)\n", what);
+    return kMisuse;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* keyArg = nullptr;
+    bool optionsDone = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsDone && arg == "--") {
+            optionsDone = true;
+        } else if (!optionsDone && (arg == "--help" || arg == "-h")) {
+            std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+            return kMatched;
+        } else if (!optionsDone && arg.starts_with('-')) {
+            return misuse("unknown option; put -- before a key that starts with '-'");
+        } else if (keyArg) {
+            return misuse("more than one key; quote a key that holds blanks");
+        } else {
+            keyArg = argv[i];
+        }
+    }
+    if (!keyArg)
+        return misuse("no key given");
+
+    const auto key = tandrel::cli::utf8ToUtf16(keyArg);
+    if (!key)
+        return misuse("the key is not valid UTF-8");
+
+    const auto lines = tandrel::lookup::search(tandrel::data::calorieTable(), *key);
+    std::string out;
+    for (const auto line : lines) {
+        out += tandrel::cli::utf16ToUtf8(line);
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fflush(stdout) != 0) {
+        std::fputs("tandrel-lookup: could not write the result\n", stderr);
+        return kMisuse;
+    }
+    const bool none = lines.size() == 1 && lines.front() == tandrel::lookup::kNoMatchNotice;
+    return none ? kNoMatch : kMatched;
+}
