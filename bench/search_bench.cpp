@@ -1,0 +1,121 @@
+// Full-table queries: our search against the two obvious ways to write it, and against memchr
+// over the table's bytes, which no full scan can beat.
+
+#include "tandrel/data/calorie_table.h"
+#include "tandrel/lookup/search.h"
+
+#include <QString>
+#include <QStringList>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tandrel::lookup::kNoMatchNotice;
+
+struct Key {
+    const char* name;
+    std::u16string_view text;
+};
+
+const Key kKeys[] = {
+    { "apple", u"苹果" },
+    { "unit-tag(858)", u"大卡" },
+    { "vc", u"vc" },
+    { "no-match", u"没有" },
+    { "26-units", u"abcdefghijklmnopqrstuvwxyz" },
+};
+
+std::vector<std::u16string_view> tableLines()
+{
+    std::vector<std::u16string_view> lines;
+    auto text = tandrel::data::calorieTable();
+    for (;;) {
+        const auto end = text.find(u'\n');
+        lines.push_back(text.substr(0, end));
+        if (end == std::u16string_view::npos)
+            return lines;
+        text.remove_prefix(end + 1);
+    }
+}
+
+void ours(benchmark::State& state, std::u16string_view key)
+{
+    const auto table = tandrel::data::calorieTable();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tandrel::lookup::search(table, key));
+}
+
+void qstringContains(benchmark::State& state, std::u16string_view key)
+{
+    QStringList lines;
+    for (const auto line : tableLines())
+        lines.append(QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size())));
+    const QString k = QString::fromUtf16(key.data(), static_cast<qsizetype>(key.size()));
+    for (auto _ : state) {
+        QStringList found;
+        if (!k.isEmpty()) {
+            for (const auto& line : lines) {
+                if (line.contains(k, Qt::CaseInsensitive))
+                    found.append(line);
+            }
+        }
+        if (found.isEmpty())
+            found.append(QString::fromUtf16(kNoMatchNotice.data(), kNoMatchNotice.size()));
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void foldCopyThenFind(benchmark::State& state, std::u16string_view key)
+{
+    const auto lines = tableLines();
+    auto fold = [](std::u16string s) {
+        std::ranges::transform(s, s.begin(), tandrel::lookup::foldAsciiCase);
+        return s;
+    };
+    for (auto _ : state) {
+        std::vector<std::u16string_view> found;
+        const auto k = fold(std::u16string(key));
+        for (const auto line : lines) {
+            if (!k.empty() && fold(std::u16string(line)).find(k) != std::u16string::npos)
+                found.push_back(line);
+        }
+        if (found.empty())
+            found.push_back(kNoMatchNotice);
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void memchrAbsentByte(benchmark::State& state)
+{
+    const auto table = tandrel::data::calorieTable();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(table.data());
+    const std::size_t size = table.size() * sizeof(char16_t);
+    bool present[256] = {};
+    for (std::size_t i = 0; i < size; ++i)
+        present[bytes[i]] = true;
+    const int absent = static_cast<int>(std::find(std::begin(present), std::end(present), false)
+        - std::begin(present));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::memchr(bytes, absent, size));
+}
+
+const bool kRegistered = [] {
+    for (const auto& key : kKeys) {
+        benchmark::RegisterBenchmark((std::string("ours/") + key.name).c_str(), ours, key.text);
+        benchmark::RegisterBenchmark(
+            (std::string("qstring-contains/") + key.name).c_str(), qstringContains, key.text);
+        benchmark::RegisterBenchmark(
+            (std::string("fold-copy-find/") + key.name).c_str(), foldCopyThenFind, key.text);
+    }
+    benchmark::RegisterBenchmark("memchr-absent-byte", memchrAbsentByte);
+    return true;
+}();
+
+} // namespace
+
+BENCHMARK_MAIN();

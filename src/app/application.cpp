@@ -1,0 +1,23 @@
+#include "application.h"
+
+#include "error_report.h"
+#include "product.h"
+
+namespace tandrel {
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(QString::fromLatin1(kProductName));
+    setApplicationDisplayName(QString::fromLatin1(kProductName));
+    setDesktopFileName(QStringLiteral("io.github.tandrel.Tandrel"));
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    bool handled = false;
+    ui::guarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+} // namespace tandrel

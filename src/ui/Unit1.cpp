@@ -1,0 +1,180 @@
+#include "Unit1.h"
+
+#include "error_report.h"
+#include "memo_lines.h"
+#include "product.h"
+#include "skin.h"
+#include "tandrel/data/calorie_table.h"
+#include "tandrel/data/reference_notes.h"
+#include "tandrel/lookup/search.h"
+#include "tandrel/platform/shell_open.h"
+#include "tandrel/settings.h"
+
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QStatusBar>
+
+using namespace tandrel;
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(QWidget* parent)
+    : TForm1(&platform::openInShell, parent)
+{
+}
+
+TForm1::TForm1(Opener opener, QWidget* parent)
+    : Form(parent)
+    , m_open(std::move(opener))
+{
+    SkinData1 = new ui::SkinData(QStringLiteral(":/tandrel/skin.qss"), this);
+    setupUi(this);
+    fillContent();
+    setLook();
+    connectHandlers();
+    // The tab strip is first in the tab order and takes the focus when the window is shown.
+    PageControl1->setFocus(Qt::OtherFocusReason);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::fillContent()
+{
+    ui::MemoLines(Memo_Data).setText(data::calorieTable());
+
+    QStringList notes;
+    for (const auto line : data::referenceNotes())
+        notes.append(ui::toQString(line));
+    Memo1->setPlainText(notes.join(u'\n'));
+
+    const QString host = QString::fromLatin1(settings::kMakerHost);
+    Label3->setText(Label3->text() + host);
+    StatusPanel = new QLabel(QStringLiteral("Quillmoor 值得关注 ") + host, StatusBar1);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    StatusBar1->addWidget(StatusPanel, 1);
+}
+
+void TForm1::setLook()
+{
+    setWindowTitle(QString::fromLatin1(kProductName));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(465, 325);
+    QIcon icon;
+    for (int size : { 16, 32, 48, 256 })
+        icon.addFile(QStringLiteral(":/tandrel/tandrel-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+
+    // 宋体 at 12 pixels where it exists; elsewhere the Song/Ming and sans CJK faces that fill in.
+    QFont font;
+    font.setFamilies({ QStringLiteral("宋体"), QStringLiteral("SimSun"),
+        QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
+        QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC") });
+    font.setPixelSize(12);
+    setFont(font);
+    // The status bar keeps the system's own font.
+    StatusBar1->setFont(QApplication::font(StatusBar1));
+
+    auto colour = [](QLabel* label, QColor c) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, c);
+        label->setPalette(p);
+    };
+    colour(Label5, Qt::magenta);
+    colour(Label6, Qt::blue);
+
+    // Labels size themselves to their text, whatever face the fallback chose.
+    for (QLabel* label : { Label1, Label2, Label3, Label4, Label5, Label6 })
+        label->adjustSize();
+}
+
+void TForm1::connectHandlers()
+{
+    auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
+        connect(sender, signal, this, [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
+    };
+    on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    on(Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    on(Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    on(Button4, &QPushButton::clicked, &TForm1::Button4Click);
+    // Labels have no click signal, and the key box no double-click or enter signal.
+    for (QObject* watched : { static_cast<QObject*>(Label5), static_cast<QObject*>(Label6),
+             static_cast<QObject*>(Edit_SearchKey) })
+        watched->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit_SearchKey) {
+        if (event->type() == QEvent::FocusIn) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            // Coming back to the window is not entering the box.
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                ui::guarded([this] { Edit_SearchKeyEnter(); });
+        } else if (event->type() == QEvent::MouseButtonDblClick
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            ui::guarded([this] { Edit_SearchKeyDblClick(); });
+            return true;
+        }
+    } else if (watched == Label5 || watched == Label6) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton
+            && static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint())) {
+            ui::guarded([this, watched] { watched == Label5 ? Label5Click() : Label6Click(); });
+            return true;
+        }
+    }
+    return Form::eventFilter(watched, event);
+}
+
+void TForm1::Button1Click()
+{
+    ui::MemoLines results(Memo_show);
+    results.clear();
+    const QString table = ui::MemoLines(Memo_Data).text();
+    const QString key = Edit_SearchKey->text();
+    results.append(lookup::search(ui::view(table), ui::view(key)));
+}
+
+void TForm1::Edit_SearchKeyDblClick()
+{
+    Edit_SearchKey->clear();
+}
+
+void TForm1::Edit_SearchKeyEnter()
+{
+    setDefaultButton(Button1);
+}
+
+void TForm1::Button3Click()
+{
+    close();
+}
+
+void TForm1::openVersioned(const char* site, const char* path)
+{
+    // The version text goes on exactly as the field holds it at this moment.
+    m_open(this,
+        QString::fromLatin1(site) + QString::fromLatin1(path) + QString::fromLatin1(kProductWord)
+            + Edit_Softver->text());
+}
+
+void TForm1::Label5Click()
+{
+    openVersioned(settings::kMakerSite, "/XiaZai/?cls=12&qq=");
+}
+
+void TForm1::Button2Click()
+{
+    openVersioned(settings::kMakerSite, "/?qq=");
+}
+
+void TForm1::Label6Click()
+{
+    openVersioned(settings::kPartnerSite, "/?qq=");
+}
+
+void TForm1::Button4Click()
+{
+    m_open(this, QString::fromLatin1(settings::kShopLink));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The main window.
+//
+// How input flows: the user types a key into Edit_SearchKey and presses 查询 (Button1), or Enter
+// once the key box has had the focus. Button1Click reads the calorie table back from the hidden
+// box Memo_Data, searches it with the key box's text, and puts the result lines into Memo_show.
+// The link labels and two buttons hand fixed web addresses to the system's browser; Button3 and
+// the close box end the program.
+
+#include "form.h"
+#include "ui_Unit1.h"
+
+#include <functional>
+
+namespace tandrel::ui {
+class SkinData;
+}
+
+class TForm1 : public tandrel::ui::Form, private Ui::TForm1 {
+public:
+    // Opens an address; the window never looks at the result. Tests pass a recorder.
+    using Opener = std::function<void(QWidget* owner, const QString& address)>;
+
+    explicit TForm1(QWidget* parent = nullptr);
+    TForm1(Opener opener, QWidget* parent);
+    ~TForm1() override;
+
+    // Handlers, named after control and event. Each runs to its end on the UI thread.
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Label5Click();
+    void Label6Click();
+    void Edit_SearchKeyDblClick();
+    void Edit_SearchKeyEnter();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fillContent();
+    void setLook();
+    void connectHandlers();
+    void openVersioned(const char* site, const char* path);
+
+    tandrel::ui::SkinData* SkinData1 = nullptr;
+    QLabel* StatusPanel = nullptr;
+    Opener m_open;
+};
+
+extern TForm1* Form1;

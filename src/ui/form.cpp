@@ -1,0 +1,56 @@
+#include "form.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+
+namespace tandrel::ui {
+
+Form::Form(QWidget* parent)
+    : QWidget(parent)
+{
+    // A focused push button is the one Enter presses, so the default button gives up its
+    // look while another button has the focus, as in a dialog.
+    connect(qApp, &QApplication::focusChanged, this,
+        [this](QWidget*, QWidget* now) { showDefaultFor(now); });
+}
+
+void Form::setDefaultButton(QPushButton* button)
+{
+    m_default = button;
+    showDefaultFor(focusWidget());
+}
+
+void Form::showDefaultFor(QWidget* focus)
+{
+    if (m_default)
+        m_default->setDefault(!qobject_cast<QPushButton*>(focus) || focus == m_default);
+}
+
+void Form::keyPressEvent(QKeyEvent* event)
+{
+    // Only Enter that the focused control passed on arrives here: a line edit or the tab strip
+    // passes it, a multi-line box keeps it, and a focused push button presses itself.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+    if (enter && plain && m_default && m_default->isVisibleTo(this) && m_default->isEnabled()) {
+        m_default->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Form::placeAtDesktopCentre()
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect desktop = screen->virtualGeometry();
+    const QSize outer = frameGeometry().size();
+    const int x = desktop.left() + desktop.width() / 2 - outer.width() / 2;
+    const int y = desktop.top() + desktop.height() / 2 - outer.height() / 2;
+    move(std::max(x, desktop.left()), std::max(y, desktop.top()));
+}
+
+} // namespace tandrel::ui

@@ -1,0 +1,33 @@
+#pragma once
+
+// A top-level window with a dialog's keyboard rules but none of QDialog's Escape, accept or
+// reject: once a default button is named, Enter that no control took for itself presses it.
+
+#include <QPointer>
+#include <QWidget>
+
+class QPushButton;
+
+namespace tandrel::ui {
+
+class Form : public QWidget {
+public:
+    explicit Form(QWidget* parent = nullptr);
+
+    // Stays the default button for the life of the window; naming it again changes nothing.
+    void setDefaultButton(QPushButton* button);
+    QPushButton* defaultButton() const { return m_default; }
+
+    // Where the window first appears: the middle of the whole desktop, all screens together.
+    void placeAtDesktopCentre();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void showDefaultFor(QWidget* focus);
+
+    QPointer<QPushButton> m_default;
+};
+
+} // namespace tandrel::ui

@@ -1,0 +1,40 @@
+#include "memo_lines.h"
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace tandrel::ui {
+
+QString MemoLines::text() const
+{
+    return m_box->toPlainText();
+}
+
+void MemoLines::setText(std::u16string_view lines)
+{
+    m_box->setPlainText(toQString(lines));
+}
+
+void MemoLines::clear()
+{
+    m_box->clear();
+}
+
+void MemoLines::append(std::span<const std::u16string_view> lines)
+{
+    QString batch;
+    qsizetype size = 0;
+    for (const auto line : lines)
+        size += static_cast<qsizetype>(line.size()) + 1;
+    batch.reserve(size);
+    for (const auto line : lines) {
+        batch += toQString(line);
+        batch += u'\n';
+    }
+    QTextCursor cursor(m_box->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(batch);
+    m_box->setTextCursor(cursor);
+}
+
+} // namespace tandrel::ui

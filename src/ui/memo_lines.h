@@ -1,0 +1,45 @@
+#pragma once
+
+// A multi-line box seen as a list of lines, the way the window's handlers use one.
+
+#include <QString>
+
+#include <span>
+#include <string_view>
+
+class QPlainTextEdit;
+
+namespace tandrel::ui {
+
+class MemoLines {
+public:
+    explicit MemoLines(QPlainTextEdit* box)
+        : m_box(box)
+    {
+    }
+
+    // All lines, joined by '\n': the packed form the search reads.
+    QString text() const;
+
+    void setText(std::u16string_view lines);
+    void clear();
+
+    // Each line goes to the end of the box followed by a line break, and the caret ends up
+    // after the last one. One edit for the whole batch keeps a long result quick to show.
+    void append(std::span<const std::u16string_view> lines);
+
+private:
+    QPlainTextEdit* m_box;
+};
+
+inline std::u16string_view view(const QString& s)
+{
+    return { reinterpret_cast<const char16_t*>(s.constData()), static_cast<std::size_t>(s.size()) };
+}
+
+inline QString toQString(std::u16string_view s)
+{
+    return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace tandrel::ui

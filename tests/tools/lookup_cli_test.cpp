@@ -1,0 +1,90 @@
+#include "process.h"
+#include "utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using tandrel::test::runProcess;
+
+namespace {
+
+const std::string kNotice = "对不起,没有查到您要的信息.\n";
+
+struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out; // for misuse: nothing at all
+};
+
+} // namespace
+
+TEST(LookupCli, PrintsResultsAndSaysHowItWent)
+{
+    const Case cases[] = {
+        { "a matching key", { "VC" }, 0, "572/100 (大卡/克) VC饼干\n" },
+        { "case does not matter", { "vc" }, 0, "572/100 (大卡/克) VC饼干\n" },
+        { "blanks are kept", { "  " }, 0, "100/67 (大卡/克)  狗母鱼\n" },
+        { "a trailing blank is part of the key", { "苹果 " }, 1, kNotice },
+        { "the empty key", { "" }, 1, kNotice },
+        { "a key that starts with a dash", { "--", "-1" }, 1, kNotice },
+        { "a dash key that matches", { "--", "/100 (大卡/克) VC" }, 0, "572/100 (大卡/克) VC饼干\n" },
+        { "an emoji", { "\xF0\x9F\x8D\x8E" }, 1, kNotice },
+        { "no key", {}, 2, "" },
+        { "two keys", { "苹果", "梨" }, 2, "" },
+        { "two keys after --", { "--", "a", "b" }, 2, "" },
+        { "an unknown option", { "-x" }, 2, "" },
+        { "a stray continuation byte", { "\x80" }, 2, "" },
+        { "a truncated sequence", { "\xE8\x8B" }, 2, "" },
+        { "an overlong slash", { "\xC0\xAF" }, 2, "" },
+        { "an encoded surrogate", { "\xED\xA0\x80" }, 2, "" },
+        { "beyond U+10FFFF", { "\xF4\x90\x80\x80" }, 2, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = runProcess(TANDREL_LOOKUP_BIN, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.out, c.out);
+        if (c.exitCode == 2) {
+            EXPECT_FALSE(r.err.empty());
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+TEST(LookupCli, PrintsEveryLineOfABroadKey)
+{
+    const auto r = runProcess(TANDREL_LOOKUP_BIN, { "大卡" });
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.starts_with("612/100 (大卡/克) 油炸土豆片\n"));
+    EXPECT_TRUE(r.out.ends_with("\n15/100 (大卡/克) 韭菜花(腌)\n"));
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 858);
+    EXPECT_EQ(r.out.find("\n\n"), std::string::npos) << "no empty line";
+}
+
+TEST(LookupCli, HelpGoesToStandardOutput)
+{
+    const auto r = runProcess(TANDREL_LOOKUP_BIN, { "--help" });
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.starts_with("usage: tandrel-lookup"));
+}
+
+TEST(LookupCli, HugeKeyIsSearchedNotRefused)
+{
+    const auto r = runProcess(TANDREL_LOOKUP_BIN, { std::string(100000, 'a') });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, kNotice);
+}
+
+TEST(Utf8, RoundTripsEveryPlane)
+{
+    const std::u16string text = u"a\u00e9\u4e2d\U0001F34E\uffff";
+    const auto back = tandrel::cli::utf8ToUtf16(tandrel::cli::utf16ToUtf8(text));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, text);
+    EXPECT_EQ(tandrel::cli::utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
+}

@@ -1,0 +1,407 @@
+// The window as a user drives it: keys, clicks and what the boxes show afterwards.
+
+#include "Unit1.h"
+#include "application.h"
+#include "error_report.h"
+#include "tandrel/data/calorie_table.h"
+#include "tandrel/settings.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+const QString kNotice = QStringLiteral("对不起,没有查到您要的信息.");
+const QString kVcLine = QStringLiteral("572/100 (大卡/克) VC饼干");
+
+struct Opened {
+    QWidget* owner;
+    QString address;
+};
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TForm1> form;
+    QList<Opened> opened;
+
+    template <class T>
+    T* get(const char* name)
+    {
+        auto* w = form->findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    QLineEdit* key() { return get<QLineEdit>("Edit_SearchKey"); }
+    QPlainTextEdit* results() { return get<QPlainTextEdit>("Memo_show"); }
+    QPlainTextEdit* notes() { return get<QPlainTextEdit>("Memo1"); }
+    QTabWidget* pages() { return get<QTabWidget>("PageControl1"); }
+    QPushButton* button(const char* name) { return get<QPushButton>(name); }
+
+    void focus(QWidget* w)
+    {
+        w->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), w->focusProxy() ? w->focusProxy() : w);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        opened.clear();
+        form = std::make_unique<TForm1>(
+            [this](QWidget* owner, const QString& address) { opened.append({ owner, address }); },
+            nullptr);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void cleanup() { form.reset(); }
+
+    void startsOnTheQueryPageWithTheFocusOnTheTabs()
+    {
+        QCOMPARE(pages()->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
+        QCOMPARE(QApplication::focusWidget(), pages()->tabBar());
+        QVERIFY(key()->text().isEmpty());
+        QVERIFY(results()->toPlainText().isEmpty());
+        QVERIFY(!button("Button1")->isDefault());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Tandrel"));
+        QCOMPARE(form->size(), QSize(465, 325));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(get<QLineEdit>("Edit_Softver")->text(), QStringLiteral("1.0.20130320"));
+        QVERIFY(get<QLineEdit>("Edit_Softver")->isReadOnly());
+        const QStringList tabs = { pages()->tabText(0), pages()->tabText(1), pages()->tabText(2) };
+        QCOMPARE(tabs, (QStringList { "查询", "相关常识", "关于" }));
+    }
+
+    void hiddenBoxHoldsTheWholeTable()
+    {
+        auto* data = get<QPlainTextEdit>("Memo_Data");
+        QVERIFY(!data->isVisible());
+        QCOMPARE(data->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(data->document()->blockCount(), 1715);
+        const auto table = tandrel::data::calorieTable();
+        QCOMPARE(data->toPlainText(),
+            QString(reinterpret_cast<const QChar*>(table.data()), qsizetype(table.size())));
+    }
+
+    void hostNameEndsTheStatusPanelAndTheAboutText()
+    {
+        const QString host = QString::fromLatin1(tandrel::settings::kMakerHost);
+        auto* panel = get<QStatusBar>("StatusBar1")->findChild<QLabel*>();
+        QVERIFY(panel);
+        QCOMPARE(panel->text(), QStringLiteral("Quillmoor 值得关注 ") + host);
+        QCOMPARE(panel->width(), get<QStatusBar>("StatusBar1")->contentsRect().width()
+                - 2 * panel->parentWidget()->layout()->contentsMargins().left());
+        QCOMPARE(get<QLabel>("Label3")->text(), QStringLiteral("Tandrel Quillmoor ") + host);
+    }
+
+    void tabOrder_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("forward");
+        QTest::newRow("query page") << 0
+                                    << QStringList { "Edit_SearchKey", "Button1", "Memo_show",
+                                           "Button2", "Button3", "Edit_Softver", "Button4", "tabs" };
+        QTest::newRow("reference page")
+            << 1 << QStringList { "Memo1", "Button2", "Button3", "Edit_Softver", "Button4", "tabs" };
+        QTest::newRow("about page")
+            << 2 << QStringList { "Button2", "Button3", "Edit_Softver", "Button4", "tabs" };
+    }
+
+    void tabOrder()
+    {
+        QFETCH(int, page);
+        QFETCH(QStringList, forward);
+        pages()->setCurrentIndex(page);
+        focus(pages());
+        auto name = [this] {
+            QWidget* w = QApplication::focusWidget();
+            return w == pages()->tabBar() ? QStringLiteral("tabs") : w->objectName();
+        };
+        QStringList seen;
+        for (int i = 0; i < forward.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << name();
+        }
+        QCOMPARE(seen, forward);
+        QStringList backward;
+        for (int i = 0; i < forward.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            backward.prepend(name());
+        }
+        backward.append(backward.takeFirst());
+        QCOMPARE(backward, forward);
+    }
+
+    void queryShowsTheResultLinesEachEndedByALineBreak_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("apple") << "苹果" << 17 << "336/100 (大卡/克) 苹果脯";
+        QTest::newRow("every entry") << "大卡" << 858 << "612/100 (大卡/克) 油炸土豆片";
+        QTest::newRow("lower case") << "vc" << 1 << kVcLine;
+        QTest::newRow("nothing") << "苹果 " << 1 << kNotice;
+        QTest::newRow("empty") << "" << 1 << kNotice;
+    }
+
+    void queryShowsTheResultLinesEachEndedByALineBreak()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, lines);
+        QFETCH(QString, first);
+        results()->setPlainText(QStringLiteral("typed by the user\nover two lines"));
+        this->key()->setText(key);
+        QTest::mouseClick(button("Button1"), Qt::LeftButton);
+        const QString text = results()->toPlainText();
+        QVERIFY(text.endsWith(u'\n'));
+        const QStringList shown = text.chopped(1).split(u'\n');
+        QCOMPARE(shown.size(), lines);
+        QCOMPARE(shown.first(), first);
+        QVERIFY(!shown.contains(QString()));
+        QCOMPARE(this->key()->text(), key);
+        QVERIFY(results()->textCursor().atEnd());
+    }
+
+    void secondQueryReplacesTheFirst()
+    {
+        key()->setText(QStringLiteral("大卡"));
+        button("Button1")->click();
+        key()->setText(QStringLiteral("VC"));
+        button("Button1")->click();
+        QCOMPARE(results()->toPlainText(), kVcLine + u'\n');
+        button("Button1")->click();
+        QCOMPARE(results()->toPlainText(), kVcLine + u'\n');
+    }
+
+    void doubleClickEmptiesTheKeyAndKeepsTheResults()
+    {
+        key()->setText(QStringLiteral("vc"));
+        button("Button1")->click();
+        QTest::mouseDClick(key(), Qt::LeftButton);
+        QVERIFY(key()->text().isEmpty());
+        QCOMPARE(results()->toPlainText(), kVcLine + u'\n');
+        button("Button1")->click();
+        QCOMPARE(results()->toPlainText(), kNotice + u'\n');
+    }
+
+    // Where Enter goes. "query" means Memo_show was replaced by the key's results.
+    void enter_data()
+    {
+        QTest::addColumn<bool>("keyBoxFirst"); // the key box had the focus once before
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("focusOn");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("query");
+        QTest::addColumn<QString>("opened"); // the address a pressed link button opened
+
+        const int none = Qt::NoModifier;
+        QTest::newRow("on the tabs before the key box had the focus") << false << 0 << "tabs" << none << false << "";
+        QTest::newRow("on the version field before") << false << 0 << "Edit_Softver" << none << false << "";
+        QTest::newRow("in the key box") << true << 0 << "Edit_SearchKey" << none << true << "";
+        QTest::newRow("keypad Enter in the key box") << true << 0 << "Edit_SearchKey" << int(Qt::KeypadModifier) << true << "";
+        QTest::newRow("Shift+Enter in the key box") << true << 0 << "Edit_SearchKey" << int(Qt::ShiftModifier) << false << "";
+        QTest::newRow("Ctrl+Enter in the key box") << true << 0 << "Edit_SearchKey" << int(Qt::ControlModifier) << false << "";
+        QTest::newRow("on the tabs afterwards") << true << 0 << "tabs" << none << true << "";
+        QTest::newRow("on the version field afterwards") << true << 0 << "Edit_Softver" << none << true << "";
+        QTest::newRow("in the results box") << true << 0 << "Memo_show" << none << false << "";
+        QTest::newRow("on the query button itself, before") << false << 0 << "Button1" << none << true << "";
+        QTest::newRow("on the update button") << true << 0 << "Button2" << none << false
+                                              << QString::fromLatin1(tandrel::settings::kMakerSite) + "/?qq=Pelvora1.0.20130320";
+        QTest::newRow("on the shop button") << true << 0 << "Button4" << none << false
+                                            << QString::fromLatin1(tandrel::settings::kShopLink);
+        QTest::newRow("in the notes box") << true << 1 << "Memo1" << none << false << "";
+        QTest::newRow("on the tabs of the notes page") << true << 1 << "tabs" << none << false << "";
+        QTest::newRow("on the tabs of the about page") << true << 2 << "tabs" << none << false << "";
+    }
+
+    void enter()
+    {
+        QFETCH(bool, keyBoxFirst);
+        QFETCH(int, page);
+        QFETCH(QString, focusOn);
+        QFETCH(int, modifiers);
+        QFETCH(bool, query);
+        QFETCH(QString, opened);
+
+        key()->setText(QStringLiteral("vc"));
+        const QString before = QStringLiteral("before");
+        results()->setPlainText(before);
+        if (keyBoxFirst)
+            focus(key());
+        QCOMPARE(button("Button1")->isDefault(), keyBoxFirst);
+        pages()->setCurrentIndex(page);
+        QWidget* target = focusOn == "tabs" ? pages()->tabBar() : get<QWidget>(focusOn.toLatin1());
+        focus(target);
+        auto* box = qobject_cast<QPlainTextEdit*>(target);
+        const QString boxBefore = box ? box->toPlainText() : QString();
+
+        QTest::keyClick(target, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+
+        QCOMPARE(results()->toPlainText() == kVcLine + u'\n', query);
+        if (box && box != results())
+            QCOMPARE(box->toPlainText().size(), boxBefore.size() + 1); // a line break went in
+        if (box == results())
+            QCOMPARE(results()->toPlainText(), before + u'\n');
+        QCOMPARE(this->opened.size(), opened.isEmpty() ? 0 : 1);
+        if (!opened.isEmpty())
+            QCOMPARE(this->opened.first().address, opened);
+    }
+
+    void defaultButtonLooksItWhileNoOtherButtonHasTheFocus()
+    {
+        focus(key());
+        QVERIFY(button("Button1")->isDefault());
+        focus(button("Button3"));
+        QVERIFY(!button("Button1")->isDefault());
+        focus(results());
+        QVERIFY(button("Button1")->isDefault());
+    }
+
+    void notesKeepEditsAcrossPageSwitches()
+    {
+        QStringList lines = notes()->toPlainText().split(u'\n');
+        QCOMPARE(lines.size(), 34);
+        QCOMPARE(lines[0], QStringLiteral("成人每日需要热量"));
+        QCOMPARE(lines[24], QString());
+        QVERIFY(notes()->isReadOnly() == false);
+        pages()->setCurrentIndex(1);
+        focus(notes());
+        QTest::keyClicks(notes(), QStringLiteral("abc"));
+        const QString edited = notes()->toPlainText();
+        QCOMPARE(edited.size(), 647 + 33 + 3);
+        pages()->setCurrentIndex(0);
+        key()->setText(QStringLiteral("vc"));
+        button("Button1")->click();
+        pages()->setCurrentIndex(2);
+        pages()->setCurrentIndex(1);
+        QCOMPARE(notes()->toPlainText(), edited);
+    }
+
+    void linksOpenTheirAddresses_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("address");
+        const QString maker = QString::fromLatin1(tandrel::settings::kMakerSite);
+        const QString partner = QString::fromLatin1(tandrel::settings::kPartnerSite);
+        const QString shop = QString::fromLatin1(tandrel::settings::kShopLink);
+        const QString v = QStringLiteral("1.0.20130320");
+        QTest::newRow("more tools") << "Label5" << v << maker + "/XiaZai/?cls=12&qq=Pelvora1.0.20130320";
+        QTest::newRow("update") << "Button2" << v << maker + "/?qq=Pelvora1.0.20130320";
+        QTest::newRow("partner") << "Label6" << v << partner + "/?qq=Pelvora1.0.20130320";
+        QTest::newRow("shop") << "Button4" << v << shop;
+        QTest::newRow("more tools, no version") << "Label5" << "" << maker + "/XiaZai/?cls=12&qq=Pelvora";
+        QTest::newRow("update, no version") << "Button2" << "" << maker + "/?qq=Pelvora";
+        QTest::newRow("partner, no version") << "Label6" << "" << partner + "/?qq=Pelvora";
+        QTest::newRow("shop, no version") << "Button4" << "" << shop;
+        QTest::newRow("update, version as typed")
+            << "Button2" << " 2.0 &x=%41#é" << maker + "/?qq=Pelvora 2.0 &x=%41#é";
+    }
+
+    void linksOpenTheirAddresses()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, version);
+        QFETCH(QString, address);
+        get<QLineEdit>("Edit_Softver")->setText(version);
+        if (control == "Label6")
+            pages()->setCurrentIndex(2);
+        QWidget* w = get<QWidget>(control.toLatin1());
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, 4));
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened[0].address, address);
+        QCOMPARE(opened[1].address, address);
+        QCOMPARE(opened[0].owner, form.get());
+        QVERIFY(results()->toPlainText().isEmpty());
+    }
+
+    void labelsTakeNoFocus()
+    {
+        for (const char* name : { "Label5", "Label6" })
+            QCOMPARE(get<QLabel>(name)->focusPolicy(), Qt::NoFocus);
+    }
+
+    void exitClosesTheWindowAndEndsTheProgram()
+    {
+        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+        QTest::mouseClick(button("Button3"), Qt::LeftButton);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(lastClosed.size(), 1);
+    }
+
+    void errorText_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ends in a letter") << "disk full" << "disk full.";
+        QTest::newRow("ends in a full stop") << "disk full." << "disk full.";
+        QTest::newRow("ends in a comma, below the stop") << "a," << "a,";
+        QTest::newRow("ends in a slash, above the stop") << "a/" << "a/.";
+        QTest::newRow("ends in a digit") << "code 5" << "code 5.";
+        QTest::newRow("ends in a blank") << "a " << "a ";
+        QTest::newRow("ends in Chinese") << "出错了" << "出错了.";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void errorText()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(tandrel::ui::errorText(message), shown);
+    }
+
+    void errorInAHandlerShowsACriticalBoxAndTheProgramGoesOn()
+    {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            box->accept();
+        });
+        // An event whose handler throws, as a failing event handler would.
+        struct Throwing : QObject {
+            bool event(QEvent*) override { throw std::runtime_error("boom"); }
+        } thrower;
+        QEvent e(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &e);
+        QCOMPARE(title, QStringLiteral("Tandrel"));
+        QCOMPARE(text, QStringLiteral("boom."));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QVERIFY(form->isVisible());
+        key()->setText(QStringLiteral("vc"));
+        button("Button1")->click();
+        QCOMPARE(results()->toPlainText(), kVcLine + u'\n');
+    }
+};
+
+int main(int argc, char** argv)
+{
+    tandrel::Application app(argc, argv);
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
