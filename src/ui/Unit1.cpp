@@ -32,6 +32,7 @@ TForm1::TForm1(Opener opener, QWidget* parent)
     fillContent();
     setLook();
     connectHandlers();
+    setTabOrder();
     // The tab strip is first in the tab order and takes the focus when the window is shown.
     PageControl1->setFocus(Qt::OtherFocusReason);
 }
@@ -86,6 +87,17 @@ void TForm1::setLook()
     // Labels size themselves to their text, whatever face the fallback chose.
     for (QLabel* label : { Label1, Label2, Label3, Label4, Label5, Label6 })
         label->adjustSize();
+}
+
+void TForm1::setTabOrder()
+{
+    // Set here rather than in the form file: the tab strip sits inside the page control that
+    // holds the pages' controls, and Designer's tab stops on the page control close the chain
+    // into a loop of its own. Controls of a hidden page drop out of the walk by themselves.
+    QWidget* const order[] = { PageControl1->focusProxy(), Edit_SearchKey, Button1, Memo_show,
+        Memo1, Button2, Button3, Edit_Softver, Button4 };
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TForm1::connectHandlers()

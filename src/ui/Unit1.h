@@ -43,6 +43,7 @@ private:
     void fillContent();
     void setLook();
     void connectHandlers();
+    void setTabOrder();
     void openVersioned(const char* site, const char* path);
 
     tandrel::ui::SkinData* SkinData1 = nullptr;

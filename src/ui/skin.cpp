@@ -4,6 +4,7 @@
 #include <QChildEvent>
 #include <QDynamicPropertyChangeEvent>
 #include <QFile>
+#include <QStyle>
 #include <QWidget>
 
 namespace tandrel::ui {

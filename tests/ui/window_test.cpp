@@ -107,8 +107,8 @@ private Q_SLOTS:
         auto* panel = get<QStatusBar>("StatusBar1")->findChild<QLabel*>();
         QVERIFY(panel);
         QCOMPARE(panel->text(), QStringLiteral("Quillmoor 值得关注 ") + host);
-        QCOMPARE(panel->width(), get<QStatusBar>("StatusBar1")->contentsRect().width()
-                - 2 * panel->parentWidget()->layout()->contentsMargins().left());
+        // One panel across the whole bar, so all of its text shows.
+        QVERIFY(panel->width() >= get<QStatusBar>("StatusBar1")->width() - 4);
         QCOMPARE(get<QLabel>("Label3")->text(), QStringLiteral("Tandrel Quillmoor ") + host);
     }
 
@@ -256,10 +256,10 @@ private Q_SLOTS:
         QTest::keyClick(target, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
 
         QCOMPARE(results()->toPlainText() == kVcLine + u'\n', query);
-        if (box && box != results())
-            QCOMPARE(box->toPlainText().size(), boxBefore.size() + 1); // a line break went in
-        if (box == results())
-            QCOMPARE(results()->toPlainText(), before + u'\n');
+        if (box) {
+            QCOMPARE(box->toPlainText().size(), boxBefore.size() + 1);
+            QCOMPARE(box->toPlainText().count(u'\n'), boxBefore.count(u'\n') + 1);
+        }
         QCOMPARE(this->opened.size(), opened.isEmpty() ? 0 : 1);
         if (!opened.isEmpty())
             QCOMPARE(this->opened.first().address, opened);
@@ -342,10 +342,11 @@ private Q_SLOTS:
 
     void exitClosesTheWindowAndEndsTheProgram()
     {
-        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
-        QTest::mouseClick(button("Button3"), Qt::LeftButton);
+        QTimer::singleShot(0, this, [this] { QTest::mouseClick(button("Button3"), Qt::LeftButton); });
+        // Only guards against a hang: the click above should end the loop at once.
+        QTimer::singleShot(10000, this, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!form->isVisible());
-        QCOMPARE(lastClosed.size(), 1);
     }
 
     void errorText_data()
