@@ -27,12 +27,15 @@ TForm1::TForm1(Opener opener, QWidget* parent)
     : Form(parent)
     , m_open(std::move(opener))
 {
-    SkinData1 = new ui::SkinData(QStringLiteral(":/tandrel/skin.qss"), this);
+    setWindowFont();
     setupUi(this);
     fillContent();
     setLook();
     connectHandlers();
     setTabOrder();
+    // Last: under an active style sheet the form compiler's controls would not take the
+    // window's font, since it builds each page on its own before adding it to the page control.
+    SkinData1 = new ui::SkinData(QStringLiteral(":/tandrel/skin.qss"), this);
     // The tab strip is first in the tab order and takes the focus when the window is shown.
     PageControl1->setFocus(Qt::OtherFocusReason);
 }
@@ -55,6 +58,18 @@ void TForm1::fillContent()
     StatusBar1->addWidget(StatusPanel, 1);
 }
 
+void TForm1::setWindowFont()
+{
+    // Before the controls exist, so that each inherits it as it is created.
+    // 宋体 at 12 pixels where it exists; elsewhere the Song/Ming and sans CJK faces that fill in.
+    QFont font;
+    font.setFamilies({ QStringLiteral("宋体"), QStringLiteral("SimSun"),
+        QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
+        QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC") });
+    font.setPixelSize(12);
+    setFont(font);
+}
+
 void TForm1::setLook()
 {
     setWindowTitle(QString::fromLatin1(kProductName));
@@ -66,13 +81,6 @@ void TForm1::setLook()
         icon.addFile(QStringLiteral(":/tandrel/tandrel-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
 
-    // 宋体 at 12 pixels where it exists; elsewhere the Song/Ming and sans CJK faces that fill in.
-    QFont font;
-    font.setFamilies({ QStringLiteral("宋体"), QStringLiteral("SimSun"),
-        QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
-        QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC") });
-    font.setPixelSize(12);
-    setFont(font);
     // The status bar keeps the system's own font.
     StatusBar1->setFont(QApplication::font(StatusBar1));
 

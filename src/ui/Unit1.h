@@ -40,6 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void setWindowFont();
     void fillContent();
     void setLook();
     void connectHandlers();

@@ -90,6 +90,18 @@ private Q_SLOTS:
         QCOMPARE(tabs, (QStringList { "查询", "相关常识", "关于" }));
     }
 
+    void controlsUseTheWindowFont()
+    {
+        const QFontInfo window(form->font());
+        QCOMPARE(window.pixelSize(), 12);
+        for (auto* w : form->findChildren<QWidget*>()) {
+            if (w->objectName() == "StatusBar1" || w->parentWidget()->objectName() == "StatusBar1")
+                continue;
+            QCOMPARE(QFontInfo(w->font()).family(), window.family());
+            QCOMPARE(QFontInfo(w->font()).pixelSize(), 12);
+        }
+    }
+
     void hiddenBoxHoldsTheWholeTable()
     {
         auto* data = get<QPlainTextEdit>("Memo_Data");

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Set-up, build and run in one step, for a fresh Debian 12 machine or an existing checkout.
+#   scripts/dev.sh run    install what is missing, build (Release), start the window
+#   scripts/dev.sh test   install what is missing, build (Release), run every test
+# Safe to repeat: packages already there are not reinstalled and the build is incremental.
+set -eu
+cd "$(dirname "$0")/.."
+
+PACKAGES="g++ cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    librsvg2-bin imagemagick
+    fonts-arphic-uming fonts-noto-cjk
+    xvfb xauth xdotool"
+BUILD=${TANDREL_BUILD_DIR:-build}
+
+missing=
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update
+    # shellcheck disable=SC2086
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+fi
+
+[ -f "$BUILD/CMakeCache.txt" ] || cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$BUILD"
+
+case "${1:-run}" in
+run) exec "$BUILD/bin/tandrel" ;;
+test) exec ctest --test-dir "$BUILD" --output-on-failure ;;
+*) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac

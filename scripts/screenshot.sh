@@ -1,0 +1,45 @@
+#!/bin/sh
+# Starts the real window under a private Xvfb, runs a query with the keyboard as a person
+# would, and writes a screenshot of the window.
+#   scripts/screenshot.sh [BINARY] [OUT.png] [KEY] [SCALE]
+# Needs xvfb, xdotool and imagemagick.
+set -eu
+bin=${1:-build/bin/tandrel}
+out=${2:-docs/screenshot.png}
+key=${3:-苹果}
+scale=${4:-1}
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-shot.XXXXXX")
+cleanup() {
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT HUP INT TERM
+
+# The display number comes back on fd 3, so parallel runs never clash.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$tmp/display")"
+
+mkdir -m 0700 "$tmp/run"
+XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" "$bin" &
+app=$!
+win=
+for _ in $(seq 200); do
+    win=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -n 1) && [ -n "$win" ] && break
+    sleep 0.05
+done
+[ -n "$win" ] || { echo "screenshot: the window did not appear" >&2; exit 1; }
+# No window manager here, so nothing gives the new window the keyboard until asked.
+xdotool windowfocus --sync "$win"
+sleep 0.3
+xdotool key Tab
+xdotool type --delay 20 "$key"
+xdotool key Return
+sleep 0.5
+import -window root -crop "$(xdotool getwindowgeometry --shell "$win" | awk -F= '
+    /WIDTH/ {w=$2} /HEIGHT/ {h=$2} /^X/ {x=$2} /^Y/ {y=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')" \
+    +repage "$out"
+echo "screenshot: $out"
