@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
@@ -344,6 +345,38 @@ private Q_SLOTS:
         QCOMPARE(opened[1].address, address);
         QCOMPARE(opened[0].owner, form.get());
         QVERIFY(results()->toPlainText().isEmpty());
+    }
+
+    void skinDrawsEveryControlButOneTagged99()
+    {
+        QVERIFY(!qApp->styleSheet().isEmpty());
+        auto* plain = new QPushButton(QStringLiteral("按钮"), form.get());
+        auto* tagged = new QPushButton(QStringLiteral("按钮"), form.get());
+        tagged->setProperty("tag", 99);
+        for (auto* b : { plain, tagged }) {
+            b->setGeometry(0, 0, 75, 25);
+            b->show();
+        }
+        QVERIFY(plain->property("skinned").toBool());
+        QVERIFY(!tagged->property("skinned").toBool());
+        QVERIFY(plain->grab().toImage() != tagged->grab().toImage());
+
+        // Message boxes are created later and without a parent; their buttons are skinned too.
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tandrel"), QStringLiteral("x"));
+        box.show();
+        const auto buttons = box.findChildren<QPushButton*>();
+        QVERIFY(!buttons.isEmpty());
+        for (auto* b : buttons)
+            QVERIFY(b->property("skinned").toBool());
+    }
+
+    void opensInTheMiddleOfTheDesktop()
+    {
+        form->placeAtDesktopCentre();
+        const QRect desktop = form->screen()->virtualGeometry();
+        const QRect frame = form->frameGeometry();
+        QCOMPARE(frame.left(), desktop.left() + desktop.width() / 2 - frame.width() / 2);
+        QCOMPARE(frame.top(), desktop.top() + desktop.height() / 2 - frame.height() / 2);
     }
 
     void labelsTakeNoFocus()
