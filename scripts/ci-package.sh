@@ -21,8 +21,8 @@ $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recomme
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-package.XXXXXX")
 installed=
 cleanup() {
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+    if [ -n "${app:-}" ]; then kill "$app" 2>/dev/null || true; fi
+    if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
     rm -rf "$tmp"
     # Leave the machine as it was, also when a check above failed.
     [ -z "$installed" ] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y tandrel >/dev/null
@@ -33,7 +33,9 @@ trap cleanup EXIT HUP INT TERM
 rm -f "$build"/tandrel_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 set -- "$root/$build"/tandrel_*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || fail "cpack did not leave exactly one tandrel_*.deb in $build"
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+    fail "cpack did not leave exactly one tandrel_*.deb in $build"
+fi
 deb=$1
 say "built $(basename "$deb")"
 dpkg-deb --field "$deb" Depends | sed 's/^/ci-package: Depends: /'
@@ -88,8 +90,9 @@ done
 # StartupWMClass must be the class the window really carries.
 wm_class=$(DISPLAY=$display xprop -id "$win" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
 entry_class=$(sed -n 's/^StartupWMClass=//p' "/usr/share/applications/$id.desktop")
-[ -n "$wm_class" ] && [ "$wm_class" = "$entry_class" ] ||
+if [ -z "$wm_class" ] || [ "$wm_class" != "$entry_class" ]; then
     fail "the window's WM_CLASS class is '$wm_class', the launcher expects '$entry_class'"
+fi
 say "window $win is up: '$(DISPLAY=$display xdotool getwindowname "$win")', WM_CLASS class $wm_class"
 kill "$app"
 wait "$app" 2>/dev/null || true
@@ -98,6 +101,7 @@ app=
 # --- and away again ------------------------------------------------------------------------
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y tandrel >/dev/null
 installed=
-[ ! -e /usr/bin/tandrel ] && [ ! -e "/usr/share/applications/$id.desktop" ] ||
+if [ -e /usr/bin/tandrel ] || [ -e "/usr/share/applications/$id.desktop" ]; then
     fail "files are left behind after removing the package"
+fi
 say "package removed; all checks passed"
