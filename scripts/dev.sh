@@ -11,7 +11,8 @@ PACKAGES="g++ cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     librsvg2-bin imagemagick
     fonts-arphic-uming fonts-noto-cjk
-    xvfb xauth xdotool"
+    xvfb xauth xdotool
+    desktop-file-utils appstream"
 BUILD=${TANDREL_BUILD_DIR:-build}
 
 missing=

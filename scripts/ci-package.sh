@@ -1,0 +1,107 @@
+#!/bin/sh
+# CI: packages the tested build as a .deb, installs it the way a user would, checks that the
+# installed tandrel-lookup answers and the installed window opens, then removes the package.
+# Runs after scripts/dev.sh test, which leaves a Release build in build/ (or $TANDREL_BUILD_DIR).
+# As root, or as a user with sudo. Installs what it needs: dpkg-dev for the library
+# dependencies, the two desktop-file validators, Xvfb, xdotool and xprop.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${TANDREL_BUILD_DIR:-build}
+id=io.github.tandrel.Tandrel
+
+sudo=
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+say() { echo "ci-package: $*"; }
+fail() { echo "ci-package: $*" >&2; exit 1; }
+
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+    dpkg-dev desktop-file-utils appstream xvfb xdotool x11-utils >/dev/null
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-package.XXXXXX")
+installed=
+cleanup() {
+    if [ -n "${app:-}" ]; then kill "$app" 2>/dev/null || true; fi
+    if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
+    rm -rf "$tmp"
+    # Leave the machine as it was, also when a check above failed.
+    [ -z "$installed" ] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y tandrel >/dev/null
+}
+trap cleanup EXIT HUP INT TERM
+
+# --- build the package ---------------------------------------------------------------------
+rm -f "$build"/tandrel_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+set -- "$root/$build"/tandrel_*.deb
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+    fail "cpack did not leave exactly one tandrel_*.deb in $build"
+fi
+deb=$1
+say "built $(basename "$deb")"
+dpkg-deb --field "$deb" Depends | sed 's/^/ci-package: Depends: /'
+
+# The packaged tree as a software centre sees it: the metainfo's launcher must be in it.
+dpkg-deb -x "$deb" "$tmp/tree"
+appstreamcli validate-tree --no-net --strict "$tmp/tree"
+desktop-file-validate "$tmp/tree/usr/share/applications/$id.desktop"
+
+# --- install it as a user would ----------------------------------------------------------
+installed=yes
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb" >/dev/null
+[ -f "/usr/share/applications/$id.desktop" ] || fail "the package installed no $id.desktop"
+icon=$(sed -n 's/^Icon=//p' "/usr/share/applications/$id.desktop")
+for f in /usr/bin/tandrel /usr/bin/tandrel-lookup "/usr/share/metainfo/$id.metainfo.xml" \
+    "/usr/share/icons/hicolor/scalable/apps/$icon.svg" \
+    "/usr/share/icons/hicolor/16x16/apps/$icon.png" "/usr/share/icons/hicolor/32x32/apps/$icon.png" \
+    "/usr/share/icons/hicolor/48x48/apps/$icon.png" "/usr/share/icons/hicolor/256x256/apps/$icon.png"; do
+    [ -f "$f" ] || fail "$f is missing after installing the package"
+done
+
+# Started from elsewhere with a bare environment, so nothing from the checkout can help it.
+cd /
+status=0
+env -i PATH=/usr/bin:/bin /usr/bin/tandrel-lookup 苹果 >"$tmp/lookup.txt" || status=$?
+[ "$status" -eq 0 ] || fail "tandrel-lookup 苹果 exited with $status"
+lines=$(wc -l <"$tmp/lookup.txt")
+[ "$lines" -eq 17 ] || fail "tandrel-lookup 苹果 printed $lines lines, not 17"
+say "tandrel-lookup 苹果: exit 0, 17 lines"
+
+# --- the installed window, on a private X server ----------------------------------------
+# The display number comes back on fd 3, so parallel runs never clash.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+[ -s "$tmp/display" ] || fail "Xvfb did not start"
+display=":$(cat "$tmp/display")"
+
+mkdir -m 0700 "$tmp/run"
+env -i PATH=/usr/bin:/bin HOME="$tmp" DISPLAY="$display" XDG_RUNTIME_DIR="$tmp/run" \
+    QT_QPA_PLATFORM=xcb /usr/bin/tandrel 2>"$tmp/tandrel.err" &
+app=$!
+win=
+for _ in $(seq 200); do
+    kill -0 "$app" 2>/dev/null || { cat "$tmp/tandrel.err" >&2; fail "tandrel ended before showing a window"; }
+    win=$(DISPLAY=$display xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -n 1) &&
+        [ -n "$win" ] && break
+    sleep 0.05
+done
+[ -n "$win" ] || { cat "$tmp/tandrel.err" >&2; fail "the installed window did not appear"; }
+# On X11 a desktop pairs the window with its launcher by WM_CLASS: the installed entry's
+# StartupWMClass must be the class the window really carries.
+wm_class=$(DISPLAY=$display xprop -id "$win" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
+entry_class=$(sed -n 's/^StartupWMClass=//p' "/usr/share/applications/$id.desktop")
+if [ -z "$wm_class" ] || [ "$wm_class" != "$entry_class" ]; then
+    fail "the window's WM_CLASS class is '$wm_class', the launcher expects '$entry_class'"
+fi
+say "window $win is up: '$(DISPLAY=$display xdotool getwindowname "$win")', WM_CLASS class $wm_class"
+kill "$app"
+wait "$app" 2>/dev/null || true
+app=
+
+# --- and away again ------------------------------------------------------------------------
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y tandrel >/dev/null
+installed=
+if [ -e /usr/bin/tandrel ] || [ -e "/usr/share/applications/$id.desktop" ]; then
+    fail "files are left behind after removing the package"
+fi
+say "package removed; all checks passed"
