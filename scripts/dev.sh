@@ -11,7 +11,8 @@ PACKAGES="g++ cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     librsvg2-bin imagemagick
     fonts-arphic-uming fonts-noto-cjk
-    xvfb xauth xdotool"
+    xvfb xauth xdotool
+    dbus dbus-bin dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0"
 BUILD=${TANDREL_BUILD_DIR:-build}
 
 missing=
