@@ -12,7 +12,8 @@ PACKAGES="g++ cmake ninja-build pkg-config
     librsvg2-bin imagemagick
     fonts-arphic-uming fonts-noto-cjk
     xvfb xauth xdotool
-    desktop-file-utils appstream"
+    desktop-file-utils appstream
+    dbus dbus-bin dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0"
 BUILD=${TANDREL_BUILD_DIR:-build}
 
 missing=

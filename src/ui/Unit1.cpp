@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "error_report.h"
+#include "link_label_accessibility.h"
 #include "memo_lines.h"
 #include "product.h"
 #include "skin.h"
@@ -28,6 +29,7 @@ TForm1::TForm1(Opener opener, QWidget* parent)
     , m_open(std::move(opener))
 {
     setWindowFont();
+    ui::installLinkLabelAccessibility();
     setupUi(this);
     fillContent();
     setLook();

@@ -6,6 +6,7 @@
 #include "tandrel/data/calorie_table.h"
 #include "tandrel/settings.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -377,6 +378,42 @@ private Q_SLOTS:
         const QRect frame = form->frameGeometry();
         QCOMPARE(frame.left(), desktop.left() + desktop.width() / 2 - frame.width() / 2);
         QCOMPARE(frame.top(), desktop.top() + desktop.height() / 2 - frame.height() / 2);
+    }
+
+    // A screen reader's "activate" on a link goes the mouse's way, so it opens the same address;
+    // like the mouse, it cannot reach a link on a page that is not shown.
+    void linksPressedByAScreenReader_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("addresses");
+        const QString maker = QString::fromLatin1(tandrel::settings::kMakerSite);
+        const QString partner = QString::fromLatin1(tandrel::settings::kPartnerSite);
+        QTest::newRow("more tools")
+            << "Label5" << 0 << QStringList { maker + "/XiaZai/?cls=12&qq=Pelvora1.0.20130320" };
+        QTest::newRow("partner")
+            << "Label6" << 2 << QStringList { partner + "/?qq=Pelvora1.0.20130320" };
+        QTest::newRow("partner, page not shown") << "Label6" << 0 << QStringList {};
+    }
+
+    void linksPressedByAScreenReader()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, page);
+        QFETCH(QStringList, addresses);
+        pages()->setCurrentIndex(page);
+        QWidget* const focused = QApplication::focusWidget();
+        QAccessibleInterface* const link
+            = QAccessible::queryAccessibleInterface(get<QLabel>(control.toLatin1()));
+        QVERIFY(link && link->actionInterface());
+        const QString press = QAccessibleActionInterface::pressAction();
+        QVERIFY(link->actionInterface()->actionNames().contains(press));
+        link->actionInterface()->doAction(press);
+        QStringList seen;
+        for (const Opened& o : opened)
+            seen.append(o.address);
+        QCOMPARE(seen, addresses);
+        QCOMPARE(QApplication::focusWidget(), focused);
     }
 
     void labelsTakeNoFocus()

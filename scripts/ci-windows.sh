@@ -1,0 +1,98 @@
+#!/bin/sh
+# The Windows pieces, checked on Linux with MinGW and Wine (Debian 12):
+#   - res/windows/tandrel.rc compiles with windres, so the icon, the version block and the
+#     manifest are well formed, and the resource object links into a Windows program;
+#   - the manifest is well-formed XML asking for common controls 6 and no elevation;
+#   - the single-instance claim (src/platform/instance_guard_win.cpp) builds, and under Wine a
+#     second process is refused the held name while a free name is granted;
+#   - src/platform/shell_open_win.cpp passes a syntax check against the Linux Qt headers (there
+#     are no Qt libraries for Windows here, so it is not linked or run).
+# Installs what it needs (as root, or with sudo). Prints the time each step took.
+set -eu
+cd "$(dirname "$0")/.."
+
+PACKAGES="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 qt6-base-dev python3"
+CXX=x86_64-w64-mingw32-g++-posix
+WINDRES=x86_64-w64-mingw32-windres
+WINE=/usr/lib/wine/wine64
+QT=/usr/include/x86_64-linux-gnu/qt6
+
+start=$(date +%s.%N)
+step() {
+    now=$(date +%s.%N)
+    awk -v what="$1" -v a="$start" -v b="$now" \
+        'BEGIN { printf "ci-windows: %-40s %6.1f s\n", what, b - a }'
+    start=$now
+}
+
+missing=
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update
+    # shellcheck disable=SC2086
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+fi
+step "packages"
+
+out=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-windows.XXXXXX")
+prefix=
+cleanup() {
+    # Ends only the Wine server of this run's own prefix.
+    if [ -n "$prefix" ]; then WINEPREFIX=$prefix "${WINE%/*}/wineserver" -k 2>/dev/null || true; fi
+    rm -rf "$out"
+}
+trap cleanup EXIT HUP INT TERM
+
+"$WINDRES" res/windows/tandrel.rc -O coff -o "$out/tandrel-res.o"
+# Read the object back: one icon group of ten images, the version block, the manifest.
+"$WINDRES" -J coff -i "$out/tandrel-res.o" -O rc >"$out/tandrel-res.rc"
+for want in '"MAINICON" 14 /\* RT_GROUP_ICON \*/' 'Has 10 elements' 'FILEVERSION 1, 0, 0, 0' \
+    'VALUE "FileVersion", "1.0.0.0"' 'VALUE "ProductVersion", "1.0.0.0"' \
+    'VALUE "Translation", 0x409, 1252' '^1 24 /\* RT_MANIFEST \*/'; do
+    grep -q "$want" "$out/tandrel-res.rc" || { echo "ci-windows: resources lack: $want" >&2; exit 1; }
+done
+python3 - res/windows/tandrel.manifest <<'EOF'
+import sys
+import xml.etree.ElementTree as ET
+
+ns = {"v1": "urn:schemas-microsoft-com:asm.v1", "v3": "urn:schemas-microsoft-com:asm.v3"}
+root = ET.parse(sys.argv[1]).getroot()
+ids = [(i.get("name"), i.get("version"), i.get("processorArchitecture"),
+        i.get("publicKeyToken"), i.get("language"))
+       for i in root.findall("v1:dependency/v1:dependentAssembly/v1:assemblyIdentity", ns)]
+if ids != [("Microsoft.Windows.Common-Controls", "6.0.0.0", "*", "6595b64144ccf1df", "*")]:
+    sys.exit(f"ci-windows: manifest depends on {ids}")
+levels = [(e.get("level"), e.get("uiAccess")) for e in root.findall(
+    "v3:trustInfo/v3:security/v3:requestedPrivileges/v3:requestedExecutionLevel", ns)]
+if levels != [("asInvoker", "false")]:
+    sys.exit(f"ci-windows: manifest asks for {levels}")
+EOF
+step "resources (windres) and manifest"
+
+flags="-std=c++20 -Wall -Wextra -Wpedantic -Werror -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN
+    -DNOMINMAX -Isrc/platform/include"
+# shellcheck disable=SC2086
+"$CXX" $flags -O1 -municode -static -o "$out/instance_guard_win_check.exe" \
+    src/platform/instance_guard_win.cpp tests/platform/windows/instance_guard_win_check.cpp \
+    "$out/tandrel-res.o"
+step "instance guard check program (MinGW)"
+
+# Qt's headers for Linux stand in for the Windows ones; they are only read, never linked.
+# shellcheck disable=SC2086
+"$CXX" $flags -fsyntax-only -isystem "$QT" -isystem "$QT/QtCore" -isystem "$QT/QtGui" \
+    -isystem "$QT/QtWidgets" src/platform/shell_open_win.cpp
+step "shell_open_win.cpp syntax check"
+
+# A private prefix, no desktop, and no download of Wine's Mono or Gecko add-ons.
+prefix="$out/wine"
+mkdir -m 0700 "$prefix"
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" wineboot --init </dev/null >"$out/wineboot.log" 2>&1 ||
+    { cat "$out/wineboot.log" >&2; exit 1; }
+step "Wine prefix (wineboot)"
+env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$out/instance_guard_win_check.exe" </dev/null
+step "instance guard check under Wine"

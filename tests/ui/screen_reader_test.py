@@ -1,0 +1,267 @@
+#!/usr/bin/python3
+"""The real window as a screen reader sees it over AT-SPI: roles and names of its controls.
+
+    screen_reader_test.py BINARY
+
+Starts BINARY under a private Xvfb and a private D-Bus session (so its accessibility bus and
+registry are this run's alone), reads the accessibility tree the way Orca does, and checks the
+role and name of every control that takes the focus, the two link labels and the page tabs.
+Exit 0 on success, 1 on a failure, 77 when the AT-SPI packages are missing (CTest: skipped).
+"""
+
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import warnings
+
+SKIPPED = 77
+AGAIN = 75  # the window never reached the bus: its X display went away under it
+INNER = "TANDREL_SCREEN_READER_SESSION"
+DEADLINE = 12  # seconds for one run; CTest's timeout is the outer guard
+
+# (role, name, states it must have, states it must not have, actions it must offer)
+# The key box takes its name from its buddy label, so it is read exactly as the label shows it,
+# colon included; an AT reads the label's text and then the box's, as a sighted user does.
+KEY_BOX = "输入查询内容(如:苹果):"
+EXPECTED = [
+    ("page tab", "查询", {"focusable"}, set(), {"Press"}),
+    ("page tab", "相关常识", {"focusable"}, set(), {"Press"}),
+    ("page tab", "关于", {"focusable"}, set(), {"Press"}),
+    ("text", KEY_BOX, {"focusable", "editable"}, {"multi-line"}, set()),
+    ("push button", "查询", {"focusable"}, set(), {"Press"}),
+    ("text", "查询结果", {"focusable", "multi-line"}, set(), set()),
+    ("text", "相关常识", {"focusable", "multi-line"}, set(), set()),
+    ("push button", "更新", {"focusable"}, set(), {"Press"}),
+    ("push button", "退出", {"focusable"}, set(), {"Press"}),
+    ("text", "版本", {"focusable", "read-only"}, {"multi-line"}, set()),
+    ("push button", "正品行货", {"focusable"}, set(), {"Press"}),
+    # Links are followed with the mouse or a screen reader's activate, never with Tab.
+    ("link", "更多免费小工具", set(), {"focusable"}, {"Press"}),
+    ("link", "Brenvask", set(), {"focusable"}, {"Press"}),
+]
+
+
+def skip(why):
+    print(f"SKIP: {why}")
+    sys.exit(SKIPPED)
+
+
+def outer(binary):
+    """Checks the tools and runs this script again inside a private D-Bus session."""
+    tools = {"dbus-run-session": "dbus-bin", "dbus-send": "dbus-bin",
+             "dbus-update-activation-environment": "dbus-bin", "dbus-daemon": "dbus-daemon",
+             "Xvfb": "xvfb"}
+    for tool, package in tools.items():
+        if shutil.which(tool) is None:
+            skip(f"{tool} not found (Debian package {package})")
+    if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
+        skip("at-spi-bus-launcher not found (Debian package at-spi2-core)")
+    try:
+        import gi
+
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi  # noqa: F401
+    except (ImportError, ValueError) as e:
+        skip(f"python3 AT-SPI bindings missing ({e}; Debian packages python3-gi gir1.2-atspi-2.0)")
+    if not os.access(binary, os.X_OK):
+        print(f"FAIL: {binary} is not an executable program")
+        sys.exit(1)
+    env = dict(os.environ, **{INNER: "1"})
+    # Xvfb hands out the lowest free display, so on a machine where other X servers come and go
+    # a start can lose its display; one more run, with everything started afresh, is allowed.
+    for attempt in (1, 2):
+        rc = subprocess.run(["dbus-run-session", "--", sys.executable, __file__, binary],
+                            env=env).returncode
+        if rc != AGAIN:
+            return rc
+        print(f"run {attempt}: the window ended before it reached the accessibility bus")
+    return 1
+
+
+def start_xvfb(tmp):
+    """A private X server; its display number comes back on a pipe, so parallel runs never clash."""
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=tmp)
+    os.close(w)
+    number = b""
+    with os.fdopen(r, "rb", buffering=0) as pipe:
+        while not number.endswith(b"\n"):
+            if not select.select([pipe], [], [], 10)[0]:
+                raise RuntimeError("Xvfb gave no display number")
+            chunk = pipe.read(16)
+            if not chunk:
+                raise RuntimeError("Xvfb ended before giving a display number")
+            number += chunk
+    return xvfb, ":" + number.decode().strip()
+
+
+class Ended(Exception):
+    pass
+
+
+def poll(what, probe, process, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        found = probe()
+        if found:
+            return found
+        if process.poll() is not None:
+            raise Ended(f"{what}: the program ended with exit code {process.returncode}")
+        time.sleep(0.1)
+    raise TimeoutError(f"timed out waiting for {what}")
+
+
+def read_tree(Atspi, root):
+    """Every node under root as (role, name, states, actions, node)."""
+    nodes = []
+
+    def walk(node):
+        states = {s.value_nick for s in node.get_state_set().get_states()}
+        actions = set()
+        if "Action" in node.get_interfaces():
+            with warnings.catch_warnings():
+                # The replacement, atspi_action_get_name, is hidden by Accessible.get_name.
+                warnings.simplefilter("ignore", DeprecationWarning)
+                actions = {node.get_action_name(i) for i in range(node.get_n_actions())}
+        nodes.append((node.get_role_name(), node.get_name(), states, actions, node))
+        for i in range(node.get_child_count()):
+            child = node.get_child_at_index(i)
+            if child is not None:
+                walk(child)
+
+    walk(root)
+    return nodes
+
+
+def check(Atspi, nodes):
+    failures = []
+    for role, name, must, must_not, actions in EXPECTED:
+        matches = [n for n in nodes if n[0] == role and n[1] == name]
+        if len(matches) != 1:
+            failures.append(f"{role} {name!r}: found {len(matches)} times, expected once")
+            continue
+        _, _, states, offered, _ = matches[0]
+        if not must <= states:
+            failures.append(f"{role} {name!r}: lacks states {sorted(must - states)}")
+        if must_not & states:
+            failures.append(f"{role} {name!r}: has states {sorted(must_not & states)}")
+        if not actions <= offered:
+            failures.append(f"{role} {name!r}: lacks actions {sorted(actions - offered)}")
+
+    # The key box's name comes from the label in front of it, and a screen reader that follows
+    # the relation back finds that label.
+    for _, name, _, _, node in (n for n in nodes if n[0] == "text" and n[1] == KEY_BOX):
+        targets = [r.get_target(i) for r in node.get_relation_set()
+                   if r.get_relation_type() == Atspi.RelationType.LABELLED_BY
+                   for i in range(r.get_n_targets())]
+        if [(t.get_role_name(), t.get_name()) for t in targets] != [("label", name)]:
+            failures.append(f"text {name!r}: not labelled by the label {name!r}")
+
+    # The link captions appear once, as links: not also as plain labels.
+    for name in (e[1] for e in EXPECTED if e[0] == "link"):
+        roles = sorted(n[0] for n in nodes if n[1] == name)
+        if roles != ["link"]:
+            failures.append(f"{name!r} is exposed as {roles}")
+
+    # Whatever else can take the focus must have a name too. The page control is exempt: it
+    # hands its focus to its tab strip, which is read by the current tab's name.
+    def is_page_control(node):
+        return node.get_role_name() == "filler" and any(
+            node.get_child_at_index(i).get_role_name() == "page tab list"
+            for i in range(node.get_child_count()))
+
+    for role, name, states, _, node in nodes:
+        if "focusable" in states and not name.strip() and not is_page_control(node):
+            parent = node.get_parent()
+            failures.append(f"focusable {role} without a name, in {parent.get_role_name()} "
+                            f"{parent.get_name()!r}")
+    return failures
+
+
+def on_alarm(*_):
+    raise TimeoutError(f"no result within {DEADLINE} s")
+
+
+def inner(binary):
+    signal.signal(signal.SIGALRM, on_alarm)
+    signal.alarm(DEADLINE)
+    tmp = tempfile.mkdtemp(prefix="tandrel-screen-reader.")
+    xvfb = app = None
+    try:
+        run = os.path.join(tmp, "run")
+        os.mkdir(run, 0o700)
+        xvfb, display = start_xvfb(tmp)
+        os.environ.update(DISPLAY=display, XDG_RUNTIME_DIR=run)
+        # The accessibility bus is started by the session bus and must see the same display.
+        subprocess.run(["dbus-update-activation-environment", "DISPLAY", "XDG_RUNTIME_DIR"],
+                       check=True, timeout=10)
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                        "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                       check=True, timeout=10, stdout=subprocess.DEVNULL)
+
+        import gi
+
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+
+        Atspi.init()
+        started = time.monotonic()
+        app = subprocess.Popen([binary], env=dict(os.environ, QT_QPA_PLATFORM="xcb",
+                                                  QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+
+        def window():
+            desktop = Atspi.get_desktop(0)
+            for i in range(desktop.get_child_count()):
+                a = desktop.get_child_at_index(i)
+                if a is not None and a.get_process_id() == app.pid and a.get_child_count() > 0:
+                    return a.get_child_at_index(0)
+            return None
+
+        try:
+            root = poll("the window on the accessibility bus", window, app, 8)
+        except Ended as e:
+            print(e)
+            return AGAIN
+        nodes = read_tree(Atspi, root)
+        print(f"window on the bus after {time.monotonic() - started:.2f} s; {len(nodes)} nodes")
+        for role, name, states, actions, _ in nodes:
+            if name or "focusable" in states:
+                focus = "focusable" if "focusable" in states else ""
+                print(f"  {role} | {name} | {focus} | {' '.join(sorted(actions))}")
+
+        failures = check(Atspi, nodes)
+        for f in failures:
+            print(f"FAIL: {f}")
+        return 1 if failures else 0
+    finally:
+        signal.alarm(0)
+        for p in (app, xvfb):
+            if p is not None and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print("usage: screen_reader_test.py BINARY", file=sys.stderr)
+        return 2
+    binary = os.path.abspath(sys.argv[1])
+    if os.environ.get(INNER) != "1":
+        return outer(binary)
+    return inner(binary)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
