@@ -157,7 +157,8 @@ TEST_F(Instance, KilledCopyLeavesNoClaimBehind)
     }
     Process next = start("next.out");
     ASSERT_EQ(waitForClaim(next), lockPath());
-    EXPECT_FALSE(next.waitFor(500ms)) << "the new copy should keep running";
+    EXPECT_FALSE(next.waitFor(500ms))
+        << "the new copy should keep running; it printed: " << readFile(scratch / "next.out");
 }
 
 TEST_F(Instance, TwentySimultaneousStartsLeaveExactlyOneRunning)
@@ -198,7 +199,9 @@ TEST_F(Instance, TwentySimultaneousStartsLeaveExactlyOneRunning)
 
     const auto survivor = std::ranges::find_if(exitMs, [](auto& t) { return !t; }) - exitMs.begin();
     EXPECT_EQ(waitForClaim(copies[survivor]), lockPath());
-    EXPECT_FALSE(copies[survivor].waitFor(300ms)) << "the one copy keeps running";
+    EXPECT_FALSE(copies[survivor].waitFor(300ms))
+        << "the one copy keeps running; it printed: "
+        << readFile(scratch / ("copy" + std::to_string(survivor) + ".out"));
 }
 
 // What is found where the claim would be made.
