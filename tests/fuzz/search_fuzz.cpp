@@ -103,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Compared by address, not by text: each result must be the table's own line.
         const char16_t* p = got[i].data();
         if (p < text.data() || p + got[i].size() > text.data() + text.size())
-            disagree("a view outside the table", i);
+            disagree(got[i] == tandrel::lookup::kNoMatchNotice ? "the notice where lines match"
+                                                               : "a view outside the table",
+                i);
         if (static_cast<std::size_t>(p - text.data()) != want[i].offset
             || got[i].size() != want[i].size)
             disagree("a different line", i);
