@@ -138,9 +138,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             ui::guarded([this] { Edit_SearchKeyDblClick(); });
             return true;
         }
-    } else if (watched == Label5 || watched == Label6) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton
+    } else if ((watched == Label5 || watched == Label6)
+        && event->type() == QEvent::MouseButtonRelease) {
+        // Cast only once the type is known: a label sees many other kinds of event.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton
             && static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint())) {
             ui::guarded([this, watched] { watched == Label5 ? Label5Click() : Label6Click(); });
             return true;

@@ -12,8 +12,15 @@ Form::Form(QWidget* parent)
 {
     // A focused push button is the one Enter presses, so the default button gives up its
     // look while another button has the focus, as in a dialog.
-    connect(qApp, &QApplication::focusChanged, this,
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
         [this](QWidget*, QWidget* now) { showDefaultFor(now); });
+}
+
+Form::~Form()
+{
+    // ~QWidget still moves the focus away from a shown window, after this part of the object
+    // and m_default are gone; QObject would drop the connection only after that.
+    disconnect(m_focusWatch);
 }
 
 void Form::setDefaultButton(QPushButton* button)

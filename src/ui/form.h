@@ -13,6 +13,7 @@ namespace tandrel::ui {
 class Form : public QWidget {
 public:
     explicit Form(QWidget* parent = nullptr);
+    ~Form() override;
 
     // Stays the default button for the life of the window; naming it again changes nothing.
     void setDefaultButton(QPushButton* button);
@@ -28,6 +29,7 @@ private:
     void showDefaultFor(QWidget* focus);
 
     QPointer<QPushButton> m_default;
+    QMetaObject::Connection m_focusWatch;
 };
 
 } // namespace tandrel::ui

@@ -1,12 +1,15 @@
 #include "process.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -21,11 +24,14 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra
         const auto name = entry.substr(0, entry.find('=') + 1);
         bool replaced = false;
         for (const auto& x : extra)
-            replaced = replaced || x.starts_with(name);
+            replaced = replaced || x.starts_with(name) || x + '=' == name;
         if (!replaced)
             env.push_back(entry);
     }
-    env.insert(env.end(), extra.begin(), extra.end());
+    for (const auto& x : extra) {
+        if (x.find('=') != std::string::npos)
+            env.push_back(x);
+    }
     return env;
 }
 
@@ -36,6 +42,26 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
         p.push_back(s.data());
     p.push_back(nullptr);
     return p;
+}
+
+pid_t spawn(const std::string& program, const std::vector<std::string>& args,
+    const std::vector<std::string>& env, const posix_spawn_file_actions_t* actions)
+{
+    std::vector<std::string> argStrings { program };
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    auto envStrings = mergedEnvironment(env);
+    auto argv = pointers(argStrings);
+    auto envp = pointers(envStrings);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), envp.data());
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
+    return pid;
+}
+
+int exitCodeOf(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -54,22 +80,18 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_addclose(&actions, outPipe[0]);
     posix_spawn_file_actions_addclose(&actions, errPipe[0]);
 
-    std::vector<std::string> argStrings { program };
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    auto envStrings = mergedEnvironment(env);
-    auto argv = pointers(argStrings);
-    auto envp = pointers(envStrings);
-
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    try {
+        pid = spawn(program, args, env, &actions);
+    } catch (...) {
+        posix_spawn_file_actions_destroy(&actions);
+        for (int fd : { outPipe[0], outPipe[1], errPipe[0], errPipe[1] })
+            close(fd);
+        throw;
+    }
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
-    if (rc != 0) {
-        close(outPipe[0]);
-        close(errPipe[0]);
-        throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
-    }
 
     // Both pipes are drained together so a chatty child cannot block on a full one.
     ProcessResult result;
@@ -95,9 +117,62 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    if (WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
+    result.exitCode = exitCodeOf(status);
     return result;
+}
+
+Process::Process(const std::string& program, const std::vector<std::string>& args,
+    const std::vector<std::string>& env, const std::string& outputPath)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(
+        &actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    try {
+        m_pid = spawn(program, args, env, &actions);
+    } catch (...) {
+        posix_spawn_file_actions_destroy(&actions);
+        throw;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Process::Process(Process&& other) noexcept
+    : m_pid(other.m_pid)
+    , m_exitCode(other.m_exitCode)
+{
+    other.m_pid = -1;
+}
+
+Process::~Process()
+{
+    if (m_pid > 0 && !m_exitCode) {
+        ::kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+std::optional<int> Process::waitFor(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!m_exitCode && m_pid > 0) {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid)
+            m_exitCode = exitCodeOf(status);
+        else if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return m_exitCode;
+}
+
+void Process::kill(int signal)
+{
+    if (m_pid > 0 && !m_exitCode)
+        ::kill(m_pid, signal);
 }
 
 } // namespace tandrel::test

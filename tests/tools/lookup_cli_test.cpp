@@ -80,6 +80,35 @@ TEST(LookupCli, HugeKeyIsSearchedNotRefused)
     EXPECT_EQ(r.out, kNotice);
 }
 
+// Linux takes no single argument longer than 128 KiB (MAX_ARG_STRLEN, the end byte included), so
+// these are the largest keys a caller can pass at all.
+TEST(LookupCli, ArgumentsAtTheSizeLimitAreJudgedWhole)
+{
+    constexpr std::size_t kMax = 128 * 1024 - 1;
+    std::string cjk;
+    while (cjk.size() + 3 <= kMax)
+        cjk += "饼";
+    const Case cases[] = {
+        { "valid, all Chinese", { cjk }, 1, kNotice },
+        { "valid, a match and then more", { "vc" + std::string(kMax - 2, 'c') }, 1, kNotice },
+        { "one stray byte at the end", { std::string(kMax - 1, 'a') + "\x80" }, 2, "" },
+        { "a truncated sequence at the end", { cjk.substr(0, cjk.size() - 1) }, 2, "" },
+        { "an invalid first byte", { "\xFF" + std::string(kMax - 1, 'a') }, 2, "" },
+        { "a huge second key", { "vc", std::string(kMax, 'a') }, 2, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = runProcess(TANDREL_LOOKUP_BIN, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.out, c.out);
+        if (c.exitCode == 2) {
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
 TEST(Utf8, RoundTripsEveryPlane)
 {
     const std::u16string text = u"a\u00e9\u4e2d\U0001F34E\uffff";

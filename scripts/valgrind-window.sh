@@ -1,0 +1,85 @@
+#!/bin/sh
+# Memcheck over a short session with the real window under a private Xvfb, driven from the
+# keyboard and mouse as a person would: type 大卡 into the key box, Enter, go to the next page,
+# then click 退出. Fails on any invalid access or use of uninitialised memory, on a block
+# definitely lost, or when the program does not end with exit code 0. Findings inside system
+# libraries are suppressed in tests/sanitizers/valgrind.supp, each with its reason.
+#   scripts/valgrind-window.sh [BINARY]
+# Needs valgrind, xvfb, xdotool and imagemagick; writes its log and two screenshots to
+# build-valgrind/.
+set -eu
+cd "$(dirname "$0")/.."
+bin=${1:-build/bin/tandrel}
+out=build-valgrind
+mkdir -p "$out"
+log=$out/memcheck.log
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-valgrind.XXXXXX")
+cleanup() {
+    [ -n "${app:-}" ] && kill -KILL "$app" 2>/dev/null || true
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT HUP INT TERM
+fail() { echo "valgrind-window: $*" >&2; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+[ -s "$tmp/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$tmp/display")"
+
+mkdir -m 0700 "$tmp/run"
+start=$(date +%s)
+XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=xcb valgrind --tool=memcheck --error-exitcode=99 \
+    --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
+    --suppressions=tests/sanitizers/valgrind.supp --gen-suppressions=all --num-callers=40 \
+    --log-file="$log" "$bin" &
+app=$!
+
+# Valgrind makes start-up slow; the window shows when the program is ready for input.
+win=
+for _ in $(seq 600); do
+    win=$(xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | head -n 1) && [ -n "$win" ] && break
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.2
+done
+[ -n "$win" ] || fail "the window did not appear within 120 s; see $log"
+echo "valgrind-window: window up after $(($(date +%s) - start)) s"
+
+# No window manager: give the window the keyboard. Delays are generous because a key typed as a
+# remapped keysym must be read before xdotool restores the key map.
+xdotool windowfocus --sync "$win"
+sleep 1
+xdotool key Tab
+xdotool type --delay 400 大卡
+xdotool key Return
+sleep 8
+import -window root "$out/after-query.png" 2>/dev/null || true
+xdotool key shift+Tab
+sleep 0.5
+xdotool key Right
+sleep 2
+import -window root "$out/after-page-switch.png" 2>/dev/null || true
+# 退出 (Button3): 307,270 75x25 in the window.
+xdotool mousemove --window "$win" 344 282 click 1
+
+status=
+for _ in $(seq 600); do
+    if ! kill -0 "$app" 2>/dev/null; then
+        status=0
+        wait "$app" || status=$?
+        break
+    fi
+    sleep 0.2
+done
+[ -n "$status" ] || fail "the program did not end within 120 s of 退出; see $log"
+app=
+echo "valgrind-window: $(($(date +%s) - start)) s in all, exit status $status"
+grep -E 'ERROR SUMMARY|definitely lost|indirectly lost|suppressed:' "$log" || true
+
+grep -qE 'Invalid (read|write|free)|Mismatched free|uninitialised|unaddressable' "$log" \
+    && fail "memory errors; see $log"
+grep -qE 'definitely lost: [1-9]' "$log" && fail "definitely lost blocks; see $log"
+[ "$status" -eq 0 ] || fail "exit status $status (99: valgrind found errors); see $log"
+echo "valgrind-window: clean"
