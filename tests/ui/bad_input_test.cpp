@@ -85,17 +85,15 @@ private Q_SLOTS:
         key()->setFocus(Qt::TabFocusReason);
         QGuiApplication::clipboard()->setText(pasted);
         QTest::keyClick(key(), Qt::Key_V, Qt::ControlModifier);
-        // The box keeps what fits its maximum length, unchanged.
-        QCOMPARE(key()->text(), pasted.left(key()->maxLength()));
+        // The key box sets no length limit of its own and keeps the key unchanged.
+        QCOMPARE(key()->text(), pasted);
 
         QElapsedTimer timer;
         timer.start();
         QTest::keyClick(key(), Qt::Key_Return);
         const double ms = timer.nsecsElapsed() / 1e6;
         if (pasted.size() >= 1'000'000) {
-            qInfo("query after pasting %lld units (the box kept %lld): %.3f ms",
-                static_cast<long long>(pasted.size()), static_cast<long long>(key()->text().size()),
-                ms);
+            qInfo("query with a key of %lld units: %.3f ms", static_cast<long long>(pasted.size()), ms);
         }
         QCOMPARE(results()->toPlainText(), expectedResults(key()->text()));
 
