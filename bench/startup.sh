@@ -80,6 +80,16 @@ for p in tandrel minimal_window; do
     printf '%-16s %10s %12s %12s %12s\n' "$p" "$(median "$p" 2)" "$(median "$p" 3)" \
         "$(median "$p" 4)" "$(median "$p" 5)"
 done
+# Other work on a shared machine slows whole stretches of runs; a ratio taken within each
+# alternating pair cancels most of that, so its median is the figure to compare.
+pair_ratio() { # COLUMN
+    awk -v c="$1" '$1 == "tandrel" { t = $c } $1 == "minimal_window" { print t / $c }' \
+        "$tmp/results" | sort -n | awk '
+        { v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 awk -v a="$(median tandrel 3)" -v b="$(median minimal_window 3)" \
     -v c="$(median tandrel 4)" -v d="$(median minimal_window 4)" \
-    'BEGIN { printf "ratio tandrel/minimal: first paint %.2f, peak memory %.2f\n", a / b, c / d }'
+    -v e="$(pair_ratio 3)" -v f="$(pair_ratio 4)" 'BEGIN {
+        printf "tandrel/minimal, ratio of medians:         first paint %.2f, peak memory %.2f\n", a / b, c / d
+        printf "tandrel/minimal, median of paired ratios:  first paint %.2f, peak memory %.2f\n", e, f
+    }'
