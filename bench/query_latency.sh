@@ -6,11 +6,12 @@ cd "$(dirname "$0")/.."
 
 runs=30
 build=${TANDREL_BUILD_DIR:-build}
+usage() { echo "usage: $0 [--runs N] [--build DIR]" >&2; exit 2; }
 while [ $# -gt 0 ]; do
     case $1 in
-    --runs) runs=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    *) echo "usage: $0 [--runs N] [--build DIR]" >&2; exit 2 ;;
+    --runs) [ $# -ge 2 ] || usage; runs=$2; shift 2 ;;
+    --build) [ $# -ge 2 ] || usage; build=$2; shift 2 ;;
+    *) usage ;;
     esac
 done
 case $runs in '' | *[!0-9]* | 0) echo "query_latency: --runs wants a positive number" >&2; exit 2 ;; esac
@@ -20,7 +21,7 @@ cmake --build "$build" --target query_latency -- -j2 >/dev/null
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-latency.XXXXXX")
 cleanup() {
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+    if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
     rm -rf "$tmp"
 }
 trap cleanup EXIT HUP INT TERM

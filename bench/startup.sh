@@ -12,11 +12,12 @@ cd "$(dirname "$0")/.."
 
 runs=11
 build=${TANDREL_BUILD_DIR:-build}
+usage() { echo "usage: $0 [--runs N] [--build DIR]" >&2; exit 2; }
 while [ $# -gt 0 ]; do
     case $1 in
-    --runs) runs=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    *) echo "usage: $0 [--runs N] [--build DIR]" >&2; exit 2 ;;
+    --runs) [ $# -ge 2 ] || usage; runs=$2; shift 2 ;;
+    --build) [ $# -ge 2 ] || usage; build=$2; shift 2 ;;
+    *) usage ;;
     esac
 done
 case $runs in '' | *[!0-9]* | 0) echo "startup: --runs wants a positive number" >&2; exit 2 ;; esac
@@ -38,7 +39,7 @@ cmake --build "$build" --target tandrel minimal_window paint_watch -- -j2 >/dev/
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-startup.XXXXXX")
 cleanup() {
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+    if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
     rm -rf "$tmp"
 }
 trap cleanup EXIT HUP INT TERM
@@ -48,7 +49,8 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -br 3>"$tmp/display" 2>/de
 xvfb=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
 [ -s "$tmp/display" ] || { echo "startup: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$tmp/display")" QT_QPA_PLATFORM=xcb
+DISPLAY=":$(cat "$tmp/display")"
+export DISPLAY QT_QPA_PLATFORM=xcb
 
 one() { # PROGRAM -> "map_ms paint_ms vmhwm_kb maxrss_kb"
     run=$(mktemp -d "$tmp/run.XXXXXX") # mktemp makes it 0700
