@@ -1,0 +1,38 @@
+#!/bin/sh
+# Click-to-painted query latency of the window, on a private Xvfb (xcb) and offscreen.
+#   bench/query_latency.sh [--runs N] [--build DIR]
+set -eu
+cd "$(dirname "$0")/.."
+
+runs=30
+build=${TANDREL_BUILD_DIR:-build}
+usage() { echo "usage: $0 [--runs N] [--build DIR]" >&2; exit 2; }
+while [ $# -gt 0 ]; do
+    case $1 in
+    --runs) [ $# -ge 2 ] || usage; runs=$2; shift 2 ;;
+    --build) [ $# -ge 2 ] || usage; build=$2; shift 2 ;;
+    *) usage ;;
+    esac
+done
+case $runs in '' | *[!0-9]* | 0) echo "query_latency: --runs wants a positive number" >&2; exit 2 ;; esac
+
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" --target query_latency -- -j2 >/dev/null
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-latency.XXXXXX")
+cleanup() {
+    if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT HUP INT TERM
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+[ -s "$tmp/display" ] || { echo "query_latency: Xvfb did not start" >&2; exit 1; }
+
+mkdir -m 0700 "$tmp/run"
+export XDG_RUNTIME_DIR="$tmp/run"
+DISPLAY=":$(cat "$tmp/display")" QT_QPA_PLATFORM=xcb "$build/bin/query_latency" --runs "$runs"
+echo
+QT_QPA_PLATFORM=offscreen "$build/bin/query_latency" --runs "$runs"

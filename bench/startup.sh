@@ -1,0 +1,97 @@
+#!/bin/sh
+# Start-up of the window against a bare Qt Widgets window of the same size, under a private Xvfb:
+# time from fork/exec to the window mapped and to its first painted frame, and peak resident
+# memory. The two programs run alternately, each run with a fresh private XDG_RUNTIME_DIR (the
+# single-instance claim lives there), after one unmeasured warm-up run of each.
+#   bench/startup.sh [--runs N] [--build DIR]
+# Builds what it needs in the build folder (default: build) and installs the X Damage headers
+# the watcher needs when they are missing. See bench/startup/paint_watch.cpp for how a paint
+# is seen from outside.
+set -eu
+cd "$(dirname "$0")/.."
+
+runs=11
+build=${TANDREL_BUILD_DIR:-build}
+usage() { echo "usage: $0 [--runs N] [--build DIR]" >&2; exit 2; }
+while [ $# -gt 0 ]; do
+    case $1 in
+    --runs) [ $# -ge 2 ] || usage; runs=$2; shift 2 ;;
+    --build) [ $# -ge 2 ] || usage; build=$2; shift 2 ;;
+    *) usage ;;
+    esac
+done
+case $runs in '' | *[!0-9]* | 0) echo "startup: --runs wants a positive number" >&2; exit 2 ;; esac
+
+need=
+for p in xvfb xauth libxdamage-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need="$need $p"
+done
+if [ -n "$need" ]; then
+    sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    # shellcheck disable=SC2086
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $need
+fi
+# A build folder configured before the Damage headers were there has no watcher target yet.
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+[ -x "$build/bin/paint_watch" ] || cmake -S . -B "$build" >/dev/null
+cmake --build "$build" --target tandrel minimal_window paint_watch -- -j2 >/dev/null
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-startup.XXXXXX")
+cleanup() {
+    if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT HUP INT TERM
+
+# -br: a flat black root, so that a window not yet drawn reads back as one colour.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -br 3>"$tmp/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+[ -s "$tmp/display" ] || { echo "startup: Xvfb did not start" >&2; exit 1; }
+DISPLAY=":$(cat "$tmp/display")"
+export DISPLAY QT_QPA_PLATFORM=xcb
+
+one() { # PROGRAM -> "map_ms paint_ms vmhwm_kb maxrss_kb"
+    run=$(mktemp -d "$tmp/run.XXXXXX") # mktemp makes it 0700
+    XDG_RUNTIME_DIR="$run" "$build/bin/paint_watch" -- "$build/bin/$1"
+}
+
+one tandrel >/dev/null
+one minimal_window >/dev/null
+: >"$tmp/results"
+i=0
+while [ "$i" -lt "$runs" ]; do
+    for p in tandrel minimal_window; do
+        r=$(one "$p")
+        echo "$p $r" >>"$tmp/results"
+    done
+    i=$((i + 1))
+done
+
+median() { # PROGRAM COLUMN
+    awk -v p="$1" '$1 == p { print $'"$2"' }' "$tmp/results" | sort -n | awk '
+        { v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+echo "each run: program mapped_ms painted_ms VmHWM_kB maxrss_kB"
+cat "$tmp/results"
+echo
+echo "runs: $runs each, alternating; medians"
+printf '%-16s %10s %12s %12s %12s\n' program mapped_ms painted_ms VmHWM_kB maxrss_kB
+for p in tandrel minimal_window; do
+    printf '%-16s %10s %12s %12s %12s\n' "$p" "$(median "$p" 2)" "$(median "$p" 3)" \
+        "$(median "$p" 4)" "$(median "$p" 5)"
+done
+# Other work on a shared machine slows whole stretches of runs; a ratio taken within each
+# alternating pair cancels most of that, so its median is the figure to compare.
+pair_ratio() { # COLUMN
+    awk -v c="$1" '$1 == "tandrel" { t = $c } $1 == "minimal_window" { print t / $c }' \
+        "$tmp/results" | sort -n | awk '
+        { v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+awk -v a="$(median tandrel 3)" -v b="$(median minimal_window 3)" \
+    -v c="$(median tandrel 4)" -v d="$(median minimal_window 4)" \
+    -v e="$(pair_ratio 3)" -v f="$(pair_ratio 4)" 'BEGIN {
+        printf "tandrel/minimal, ratio of medians:         first paint %.2f, peak memory %.2f\n", a / b, c / d
+        printf "tandrel/minimal, median of paired ratios:  first paint %.2f, peak memory %.2f\n", e, f
+    }'
