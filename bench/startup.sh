@@ -22,16 +22,7 @@ while [ $# -gt 0 ]; do
 done
 case $runs in '' | *[!0-9]* | 0) echo "startup: --runs wants a positive number" >&2; exit 2 ;; esac
 
-need=
-for p in xvfb xauth libxdamage-dev; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need="$need $p"
-done
-if [ -n "$need" ]; then
-    sudo=
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    # shellcheck disable=SC2086
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $need
-fi
+scripts/ensure-packages.sh xvfb xauth libxdamage-dev
 # A build folder configured before the Damage headers were there has no watcher target yet.
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 [ -x "$build/bin/paint_watch" ] || cmake -S . -B "$build" >/dev/null

@@ -7,16 +7,7 @@ cd "$(dirname "$0")/.."
 build=${TANDREL_BUILD_DIR:-build}
 
 # Only the start-up watcher needs more than the tests do: the X Damage headers.
-missing=
-for p in xvfb xauth libxdamage-dev; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    sudo=
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    # shellcheck disable=SC2086
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
-fi
+scripts/ensure-packages.sh xvfb xauth libxdamage-dev
 
 bench/startup.sh --runs 2 --build "$build"
 bench/query_latency.sh --runs 3 --build "$build"

@@ -15,8 +15,7 @@ sudo=
 say() { echo "ci-package: $*"; }
 fail() { echo "ci-package: $*" >&2; exit 1; }
 
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-    dpkg-dev desktop-file-utils appstream xvfb xdotool x11-utils >/dev/null
+scripts/ensure-packages.sh dpkg-dev desktop-file-utils appstream xvfb xdotool x11-utils >/dev/null
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-package.XXXXXX")
 installed=

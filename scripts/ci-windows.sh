@@ -25,17 +25,8 @@ step() {
     start=$now
 }
 
-missing=
-for p in $PACKAGES; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    sudo=
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update
-    # shellcheck disable=SC2086
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
-fi
+# shellcheck disable=SC2086
+scripts/ensure-packages.sh $PACKAGES
 step "packages"
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-windows.XXXXXX")

@@ -16,17 +16,8 @@ PACKAGES="g++ cmake ninja-build pkg-config
     dbus dbus-bin dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0"
 BUILD=${TANDREL_BUILD_DIR:-build}
 
-missing=
-for p in $PACKAGES; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    sudo=
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update
-    # shellcheck disable=SC2086
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
-fi
+# shellcheck disable=SC2086
+scripts/ensure-packages.sh $PACKAGES
 
 [ -f "$BUILD/CMakeCache.txt" ] || cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$BUILD"

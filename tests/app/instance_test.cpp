@@ -122,6 +122,10 @@ protected:
         return Process(TANDREL_BIN, {}, environment, (scratch / name).string());
     }
     Process start(const std::string& name = "first.out") { return start(env(), name); }
+    Process startWithArguments(const std::vector<std::string>& args, const std::string& name)
+    {
+        return Process(TANDREL_BIN, args, env(), (scratch / name).string());
+    }
 
     std::string lockPath() const { return (run / "Tandrel").string(); }
 
@@ -145,6 +149,18 @@ TEST_F(Instance, SecondStartEndsAtOnceAndQuietlyWhileTheFirstRuns)
 
     EXPECT_TRUE(first.running());
     EXPECT_EQ(lockFileOf(first.pid()), lockPath());
+}
+
+TEST_F(Instance, ArgumentsAreIgnored)
+{
+    // Were Qt shown these, it would load a style sheet from a file and abort for want of the
+    // named platform plugin.
+    const auto sheet = home / "evil.qss";
+    std::ofstream(sheet) << "* { color: red; }";
+    Process p = startWithArguments(
+        { "-platform", "no-such-platform", "-stylesheet", sheet.string(), "苹果" }, "args.out");
+    ASSERT_EQ(waitForClaim(p), lockPath());
+    EXPECT_FALSE(p.waitFor(1500ms)) << readFile(scratch / "args.out");
 }
 
 TEST_F(Instance, KilledCopyLeavesNoClaimBehind)
