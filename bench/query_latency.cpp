@@ -14,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -119,8 +118,8 @@ int main(int argc, char** argv)
             else
                 times.push_back(ms);
         }
-        std::printf("%-18s %8.2f %8.2f %8.2f %8.2f\n", c.label, first, percentile(times, 0.5), percentile(times, 0.9),
-            *std::max_element(times.begin(), times.end()));
+        std::printf("%-18s %8.2f %8.2f %8.2f %8.2f\n", c.label, first, percentile(times, 0.5),
+            percentile(times, 0.9), *std::max_element(times.begin(), times.end()));
     }
     return 0;
 }

@@ -6,9 +6,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -98,8 +97,8 @@ void memchrAbsentByte(benchmark::State& state)
     bool present[256] = {};
     for (std::size_t i = 0; i < size; ++i)
         present[bytes[i]] = true;
-    const int absent = static_cast<int>(std::find(std::begin(present), std::end(present), false)
-        - std::begin(present));
+    const int absent = static_cast<int>(
+        std::find(std::begin(present), std::end(present), false) - std::begin(present));
     for (auto _ : state)
         benchmark::DoNotOptimize(std::memchr(bytes, absent, size));
 }

@@ -21,13 +21,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
-
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -36,7 +29,12 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <poll.h>
+#include <signal.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,8 +60,8 @@ pid_t windowPid(Display* dpy, Window w, Atom netWmPid)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     pid_t pid = 0;
-    if (XGetWindowProperty(dpy, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-            &after, &data)
+    if (XGetWindowProperty(
+            dpy, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
             == Success
         && data && type == XA_CARDINAL && format == 32 && count == 1)
         pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
@@ -177,8 +175,8 @@ int main(int argc, char** argv)
         const double t = nowMs() - t0;
         if (ev.type == CreateNotify) {
             // Register for damage before the window can be mapped, so no paint is missed.
-            damages[ev.xcreatewindow.window]
-                = XDamageCreate(dpy, ev.xcreatewindow.window, XDamageReportNonEmpty);
+            damages[ev.xcreatewindow.window] =
+                XDamageCreate(dpy, ev.xcreatewindow.window, XDamageReportNonEmpty);
         } else if (ev.type == MapNotify && target == None) {
             if (windowPid(dpy, ev.xmap.window, netWmPid) == child) {
                 target = ev.xmap.window;

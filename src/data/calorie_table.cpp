@@ -893,9 +893,6 @@ constexpr char16_t kTable[] =
 
 } // namespace
 
-std::u16string_view calorieTable()
-{
-    return {kTable, std::size(kTable) - 1};
-}
+std::u16string_view calorieTable() { return { kTable, std::size(kTable) - 1 }; }
 
 } // namespace tandrel::data

@@ -47,9 +47,6 @@ constexpr std::u16string_view kNotes[] = {
 
 } // namespace
 
-std::span<const std::u16string_view> referenceNotes()
-{
-    return kNotes;
-}
+std::span<const std::u16string_view> referenceNotes() { return kNotes; }
 
 } // namespace tandrel::data

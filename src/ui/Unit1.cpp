@@ -113,7 +113,8 @@ void TForm1::setTabOrder()
 void TForm1::connectHandlers()
 {
     auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
-        connect(sender, signal, this, [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
+        connect(
+            sender, signal, this, [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
     };
     on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
     on(Button2, &QPushButton::clicked, &TForm1::Button2Click);
@@ -160,20 +161,11 @@ void TForm1::Button1Click()
     results.append(lookup::search(ui::view(table), ui::view(key)));
 }
 
-void TForm1::Edit_SearchKeyDblClick()
-{
-    Edit_SearchKey->clear();
-}
+void TForm1::Edit_SearchKeyDblClick() { Edit_SearchKey->clear(); }
 
-void TForm1::Edit_SearchKeyEnter()
-{
-    setDefaultButton(Button1);
-}
+void TForm1::Edit_SearchKeyEnter() { setDefaultButton(Button1); }
 
-void TForm1::Button3Click()
-{
-    close();
-}
+void TForm1::Button3Click() { close(); }
 
 void TForm1::openVersioned(const char* site, const char* path)
 {
@@ -183,22 +175,10 @@ void TForm1::openVersioned(const char* site, const char* path)
             + Edit_Softver->text());
 }
 
-void TForm1::Label5Click()
-{
-    openVersioned(settings::kMakerSite, "/XiaZai/?cls=12&qq=");
-}
+void TForm1::Label5Click() { openVersioned(settings::kMakerSite, "/XiaZai/?cls=12&qq="); }
 
-void TForm1::Button2Click()
-{
-    openVersioned(settings::kMakerSite, "/?qq=");
-}
+void TForm1::Button2Click() { openVersioned(settings::kMakerSite, "/?qq="); }
 
-void TForm1::Label6Click()
-{
-    openVersioned(settings::kPartnerSite, "/?qq=");
-}
+void TForm1::Label6Click() { openVersioned(settings::kPartnerSite, "/?qq="); }
 
-void TForm1::Button4Click()
-{
-    m_open(this, QString::fromLatin1(settings::kShopLink));
-}
+void TForm1::Button4Click() { m_open(this, QString::fromLatin1(settings::kShopLink)); }

@@ -14,8 +14,8 @@ QString errorText(const QString& message)
 
 void reportError(const QString& message)
 {
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-        errorText(message));
+    QMessageBox::critical(
+        QApplication::activeWindow(), QApplication::applicationDisplayName(), errorText(message));
 }
 
 } // namespace tandrel::ui

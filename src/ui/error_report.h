@@ -14,8 +14,7 @@ void reportError(const QString& message);
 
 // Runs `handler` and reports anything it throws, so that a failed handler never ends the
 // program or leaves Qt's own frames half unwound.
-template <class F>
-void guarded(F&& handler)
+template <class F> void guarded(F&& handler)
 {
     try {
         handler();

@@ -40,7 +40,8 @@ void Form::keyPressEvent(QKeyEvent* event)
     // Only Enter that the focused control passed on arrives here: a line edit or the tab strip
     // passes it, a multi-line box keeps it, and a focused push button presses itself.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+    const bool plain =
+        !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
     if (enter && plain && m_default && m_default->isVisibleTo(this) && m_default->isEnabled()) {
         m_default->click();
         return;

@@ -3,7 +3,6 @@
 // A multi-line box seen as a list of lines, the way the window's handlers use one.
 
 #include <QString>
-
 #include <span>
 #include <string_view>
 

@@ -29,10 +29,7 @@ SkinData::SkinData(const QString& styleSheet, QObject* parent)
         qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
 }
 
-SkinData::~SkinData()
-{
-    qApp->setStyleSheet({});
-}
+SkinData::~SkinData() { qApp->setStyleSheet({}); }
 
 void SkinData::mark(QObject* object)
 {

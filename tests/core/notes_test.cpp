@@ -1,7 +1,6 @@
 #include "tandrel/data/reference_notes.h"
 
 #include <gtest/gtest.h>
-
 #include <numeric>
 
 TEST(ReferenceNotes, LinesHaveTheirLengthsInCodeUnits)

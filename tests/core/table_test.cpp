@@ -2,7 +2,6 @@
 #include "tandrel/data/calorie_table.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 

@@ -3,11 +3,10 @@
 // Runs a program to its end and hands back what it printed, for tests of whole processes; or
 // starts one and leaves it running, for tests that watch several at once.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace tandrel::test {

@@ -1,9 +1,8 @@
 #include "process.h"
 #include "utf8.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 
 using tandrel::test::runProcess;
@@ -30,7 +29,8 @@ TEST(LookupCli, PrintsResultsAndSaysHowItWent)
         { "a trailing blank is part of the key", { "苹果 " }, 1, kNotice },
         { "the empty key", { "" }, 1, kNotice },
         { "a key that starts with a dash", { "--", "-1" }, 1, kNotice },
-        { "a dash key that matches", { "--", "/100 (大卡/克) VC" }, 0, "572/100 (大卡/克) VC饼干\n" },
+        { "a dash key that matches", { "--", "/100 (大卡/克) VC" }, 0,
+            "572/100 (大卡/克) VC饼干\n" },
         { "an emoji", { "\xF0\x9F\x8D\x8E" }, 1, kNotice },
         { "no key", {}, 2, "" },
         { "two keys", { "苹果", "梨" }, 2, "" },

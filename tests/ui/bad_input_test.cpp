@@ -93,7 +93,8 @@ private Q_SLOTS:
         QTest::keyClick(key(), Qt::Key_Return);
         const double ms = timer.nsecsElapsed() / 1e6;
         if (pasted.size() >= 1'000'000) {
-            qInfo("query with a key of %lld units: %.3f ms", static_cast<long long>(pasted.size()), ms);
+            qInfo("query with a key of %lld units: %.3f ms", static_cast<long long>(pasted.size()),
+                ms);
         }
         QCOMPARE(results()->toPlainText(), expectedResults(key()->text()));
 

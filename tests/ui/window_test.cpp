@@ -19,7 +19,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
-
 #include <memory>
 #include <stdexcept>
 
@@ -42,8 +41,7 @@ private:
     std::unique_ptr<TForm1> form;
     QList<Opened> opened;
 
-    template <class T>
-    T* get(const char* name)
+    template <class T> T* get(const char* name)
     {
         auto* w = form->findChild<T*>(QString::fromLatin1(name));
         if (!w)
@@ -67,7 +65,9 @@ private Q_SLOTS:
     {
         opened.clear();
         form = std::make_unique<TForm1>(
-            [this](QWidget* owner, const QString& address) { opened.append({ owner, address }); },
+            [this](QWidget* owner, const QString& address) {
+                opened.append({ owner, address });
+            },
             nullptr);
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -130,11 +130,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("page");
         QTest::addColumn<QStringList>("forward");
-        QTest::newRow("query page") << 0
-                                    << QStringList { "Edit_SearchKey", "Button1", "Memo_show",
-                                           "Button2", "Button3", "Edit_Softver", "Button4", "tabs" };
+        QTest::newRow("query page")
+            << 0
+            << QStringList { "Edit_SearchKey", "Button1", "Memo_show", "Button2", "Button3",
+                   "Edit_Softver", "Button4", "tabs" };
         QTest::newRow("reference page")
-            << 1 << QStringList { "Memo1", "Button2", "Button3", "Edit_Softver", "Button4", "tabs" };
+            << 1
+            << QStringList { "Memo1", "Button2", "Button3", "Edit_Softver", "Button4", "tabs" };
         QTest::newRow("about page")
             << 2 << QStringList { "Button2", "Button3", "Edit_Softver", "Button4", "tabs" };
     }
@@ -227,23 +229,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("opened"); // the address a pressed link button opened
 
         const int none = Qt::NoModifier;
-        QTest::newRow("on the tabs before the key box had the focus") << false << 0 << "tabs" << none << false << "";
-        QTest::newRow("on the version field before") << false << 0 << "Edit_Softver" << none << false << "";
+        QTest::newRow("on the tabs before the key box had the focus")
+            << false << 0 << "tabs" << none << false << "";
+        QTest::newRow("on the version field before")
+            << false << 0 << "Edit_Softver" << none << false << "";
         QTest::newRow("in the key box") << true << 0 << "Edit_SearchKey" << none << true << "";
-        QTest::newRow("keypad Enter in the key box") << true << 0 << "Edit_SearchKey" << int(Qt::KeypadModifier) << true << "";
-        QTest::newRow("Shift+Enter in the key box") << true << 0 << "Edit_SearchKey" << int(Qt::ShiftModifier) << false << "";
-        QTest::newRow("Ctrl+Enter in the key box") << true << 0 << "Edit_SearchKey" << int(Qt::ControlModifier) << false << "";
+        QTest::newRow("keypad Enter in the key box")
+            << true << 0 << "Edit_SearchKey" << int(Qt::KeypadModifier) << true << "";
+        QTest::newRow("Shift+Enter in the key box")
+            << true << 0 << "Edit_SearchKey" << int(Qt::ShiftModifier) << false << "";
+        QTest::newRow("Ctrl+Enter in the key box")
+            << true << 0 << "Edit_SearchKey" << int(Qt::ControlModifier) << false << "";
         QTest::newRow("on the tabs afterwards") << true << 0 << "tabs" << none << true << "";
-        QTest::newRow("on the version field afterwards") << true << 0 << "Edit_Softver" << none << true << "";
+        QTest::newRow("on the version field afterwards")
+            << true << 0 << "Edit_Softver" << none << true << "";
         QTest::newRow("in the results box") << true << 0 << "Memo_show" << none << false << "";
-        QTest::newRow("on the query button itself, before") << false << 0 << "Button1" << none << true << "";
-        QTest::newRow("on the update button") << true << 0 << "Button2" << none << false
-                                              << QString::fromLatin1(tandrel::settings::kMakerSite) + "/?qq=Pelvora1.0.20130320";
+        QTest::newRow("on the query button itself, before")
+            << false << 0 << "Button1" << none << true << "";
+        QTest::newRow("on the update button")
+            << true << 0 << "Button2" << none << false
+            << QString::fromLatin1(tandrel::settings::kMakerSite) + "/?qq=Pelvora1.0.20130320";
         QTest::newRow("on the shop button") << true << 0 << "Button4" << none << false
                                             << QString::fromLatin1(tandrel::settings::kShopLink);
         QTest::newRow("in the notes box") << true << 1 << "Memo1" << none << false << "";
-        QTest::newRow("on the tabs of the notes page") << true << 1 << "tabs" << none << false << "";
-        QTest::newRow("on the tabs of the about page") << true << 2 << "tabs" << none << false << "";
+        QTest::newRow("on the tabs of the notes page")
+            << true << 1 << "tabs" << none << false << "";
+        QTest::newRow("on the tabs of the about page")
+            << true << 2 << "tabs" << none << false << "";
     }
 
     void enter()
@@ -318,16 +330,22 @@ private Q_SLOTS:
         const QString partner = QString::fromLatin1(tandrel::settings::kPartnerSite);
         const QString shop = QString::fromLatin1(tandrel::settings::kShopLink);
         const QString v = QStringLiteral("1.0.20130320");
-        QTest::newRow("more tools") << "Label5" << v << maker + "/XiaZai/?cls=12&qq=Pelvora1.0.20130320";
+        QTest::newRow("more tools")
+            << "Label5" << v << maker + "/XiaZai/?cls=12&qq=Pelvora1.0.20130320";
         QTest::newRow("update") << "Button2" << v << maker + "/?qq=Pelvora1.0.20130320";
         QTest::newRow("partner") << "Label6" << v << partner + "/?qq=Pelvora1.0.20130320";
         QTest::newRow("shop") << "Button4" << v << shop;
-        QTest::newRow("more tools, no version") << "Label5" << "" << maker + "/XiaZai/?cls=12&qq=Pelvora";
-        QTest::newRow("update, no version") << "Button2" << "" << maker + "/?qq=Pelvora";
-        QTest::newRow("partner, no version") << "Label6" << "" << partner + "/?qq=Pelvora";
-        QTest::newRow("shop, no version") << "Button4" << "" << shop;
+        QTest::newRow("more tools, no version") << "Label5"
+                                                << "" << maker + "/XiaZai/?cls=12&qq=Pelvora";
+        QTest::newRow("update, no version") << "Button2"
+                                            << "" << maker + "/?qq=Pelvora";
+        QTest::newRow("partner, no version") << "Label6"
+                                             << "" << partner + "/?qq=Pelvora";
+        QTest::newRow("shop, no version") << "Button4"
+                                          << "" << shop;
         QTest::newRow("update, version as typed")
-            << "Button2" << " 2.0 &x=%41#é" << maker + "/?qq=Pelvora 2.0 &x=%41#é";
+            << "Button2"
+            << " 2.0 &x=%41#é" << maker + "/?qq=Pelvora 2.0 &x=%41#é";
     }
 
     void linksOpenTheirAddresses()
@@ -391,8 +409,8 @@ private Q_SLOTS:
         const QString partner = QString::fromLatin1(tandrel::settings::kPartnerSite);
         QTest::newRow("more tools")
             << "Label5" << 0 << QStringList { maker + "/XiaZai/?cls=12&qq=Pelvora1.0.20130320" };
-        QTest::newRow("partner")
-            << "Label6" << 2 << QStringList { partner + "/?qq=Pelvora1.0.20130320" };
+        QTest::newRow("partner") << "Label6" << 2
+                                 << QStringList { partner + "/?qq=Pelvora1.0.20130320" };
         QTest::newRow("partner, page not shown") << "Label6" << 0 << QStringList {};
     }
 
@@ -403,8 +421,8 @@ private Q_SLOTS:
         QFETCH(QStringList, addresses);
         pages()->setCurrentIndex(page);
         QWidget* const focused = QApplication::focusWidget();
-        QAccessibleInterface* const link
-            = QAccessible::queryAccessibleInterface(get<QLabel>(control.toLatin1()));
+        QAccessibleInterface* const link =
+            QAccessible::queryAccessibleInterface(get<QLabel>(control.toLatin1()));
         QVERIFY(link && link->actionInterface());
         const QString press = QAccessibleActionInterface::pressAction();
         QVERIFY(link->actionInterface()->actionNames().contains(press));
@@ -424,7 +442,8 @@ private Q_SLOTS:
 
     void exitClosesTheWindowAndEndsTheProgram()
     {
-        QTimer::singleShot(0, this, [this] { QTest::mouseClick(button("Button3"), Qt::LeftButton); });
+        QTimer::singleShot(
+            0, this, [this] { QTest::mouseClick(button("Button3"), Qt::LeftButton); });
         // Only guards against a hang: the click above should end the loop at once.
         QTimer::singleShot(10000, this, [] { QCoreApplication::exit(1); });
         QCOMPARE(QApplication::exec(), 0);
@@ -435,14 +454,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("ends in a letter") << "disk full" << "disk full.";
-        QTest::newRow("ends in a full stop") << "disk full." << "disk full.";
-        QTest::newRow("ends in a comma, below the stop") << "a," << "a,";
-        QTest::newRow("ends in a slash, above the stop") << "a/" << "a/.";
-        QTest::newRow("ends in a digit") << "code 5" << "code 5.";
-        QTest::newRow("ends in a blank") << "a " << "a ";
-        QTest::newRow("ends in Chinese") << "出错了" << "出错了.";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("ends in a letter") << "disk full"
+                                          << "disk full.";
+        QTest::newRow("ends in a full stop") << "disk full."
+                                             << "disk full.";
+        QTest::newRow("ends in a comma, below the stop") << "a,"
+                                                         << "a,";
+        QTest::newRow("ends in a slash, above the stop") << "a/"
+                                                         << "a/.";
+        QTest::newRow("ends in a digit") << "code 5"
+                                         << "code 5.";
+        QTest::newRow("ends in a blank") << "a "
+                                         << "a ";
+        QTest::newRow("ends in Chinese") << "出错了"
+                                         << "出错了.";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void errorText()

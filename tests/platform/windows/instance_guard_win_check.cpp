@@ -73,7 +73,8 @@ int parent()
             std::printf("FAIL: %s: the child did not run to its end\n", c.why);
             ++failures;
         } else if (exitCode != static_cast<DWORD>(c.exitCode)) {
-            std::printf("FAIL: %s: child exit code %lu, expected %d\n", c.why, exitCode, c.exitCode);
+            std::printf(
+                "FAIL: %s: child exit code %lu, expected %d\n", c.why, exitCode, c.exitCode);
             ++failures;
         } else {
             std::printf("ok: %s\n", c.why);
@@ -89,8 +90,8 @@ int wmain(int argc, wchar_t** argv)
     if (argc == 2) {
         // The child: the name comes back to UTF-8 the way the program passes its product name.
         char name[128];
-        const int size = WideCharToMultiByte(CP_UTF8, 0, argv[1], -1, name, sizeof name, nullptr,
-            nullptr);
+        const int size =
+            WideCharToMultiByte(CP_UTF8, 0, argv[1], -1, name, sizeof name, nullptr, nullptr);
         if (size <= 1)
             return 1;
         return tandrel::platform::claimSingleInstance(name) ? kClaimed : kRefused;
