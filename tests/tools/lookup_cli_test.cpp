@@ -18,6 +18,24 @@ struct Case {
     std::string out; // for misuse: nothing at all
 };
 
+// Misuse says so in one line on standard error and prints nothing else; any other outcome
+// prints its lines and nothing on standard error.
+template <std::size_t N> void expectOutcomes(const Case (&cases)[N])
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = runProcess(TANDREL_LOOKUP_BIN, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.out, c.out);
+        if (c.exitCode == 2) {
+            EXPECT_FALSE(r.err.empty());
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
 } // namespace
 
 TEST(LookupCli, PrintsResultsAndSaysHowItWent)
@@ -42,18 +60,7 @@ TEST(LookupCli, PrintsResultsAndSaysHowItWent)
         { "an encoded surrogate", { "\xED\xA0\x80" }, 2, "" },
         { "beyond U+10FFFF", { "\xF4\x90\x80\x80" }, 2, "" },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto r = runProcess(TANDREL_LOOKUP_BIN, c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode);
-        EXPECT_EQ(r.out, c.out);
-        if (c.exitCode == 2) {
-            EXPECT_FALSE(r.err.empty());
-            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
-        } else {
-            EXPECT_EQ(r.err, "");
-        }
-    }
+    expectOutcomes(cases);
 }
 
 TEST(LookupCli, PrintsEveryLineOfABroadKey)
@@ -96,17 +103,7 @@ TEST(LookupCli, ArgumentsAtTheSizeLimitAreJudgedWhole)
         { "an invalid first byte", { "\xFF" + std::string(kMax - 1, 'a') }, 2, "" },
         { "a huge second key", { "vc", std::string(kMax, 'a') }, 2, "" },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto r = runProcess(TANDREL_LOOKUP_BIN, c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode);
-        EXPECT_EQ(r.out, c.out);
-        if (c.exitCode == 2) {
-            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
-        } else {
-            EXPECT_EQ(r.err, "");
-        }
-    }
+    expectOutcomes(cases);
 }
 
 TEST(Utf8, RoundTripsEveryPlane)

@@ -4,6 +4,7 @@
 
 #include "Unit1.h"
 #include "application.h"
+#include "form_controls.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -42,10 +43,9 @@ private Q_SLOTS:
         TForm1 form([](QWidget*, const QString&) {}, nullptr);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        auto* key = form.findChild<QLineEdit*>(QStringLiteral("Edit_SearchKey"));
-        auto* query = form.findChild<QPushButton*>(QStringLiteral("Button1"));
-        auto* results = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo_show"));
-        QVERIFY(key && query && results);
+        auto* key = tandrel::test::control<QLineEdit>(&form, "Edit_SearchKey");
+        auto* query = tandrel::test::control<QPushButton>(&form, "Button1");
+        auto* results = tandrel::test::control<QPlainTextEdit>(&form, "Memo_show");
 
         constexpr int kQueries = 10'000;
         const QString keys[] = { QStringLiteral("大卡"), QStringLiteral("没有这种食物") };

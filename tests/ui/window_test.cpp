@@ -3,6 +3,7 @@
 #include "Unit1.h"
 #include "application.h"
 #include "error_report.h"
+#include "form_controls.h"
 #include "tandrel/data/calorie_table.h"
 #include "tandrel/settings.h"
 
@@ -43,10 +44,7 @@ private:
 
     template <class T> T* get(const char* name)
     {
-        auto* w = form->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no control %s", name);
-        return w;
+        return tandrel::test::control<T>(form.get(), name);
     }
     QLineEdit* key() { return get<QLineEdit>("Edit_SearchKey"); }
     QPlainTextEdit* results() { return get<QPlainTextEdit>("Memo_show"); }
