@@ -1,18 +1,21 @@
 #!/bin/sh
 # Renders the banner with the maker's host name in it.
-#   render-banner.sh SVG_IN HOST PNG_OUT
+#   render-banner.sh SVG_IN HOST PNG_OUT [SCALE]
+# SCALE 2 draws the same banner at twice the pixels, for screens that scale the window by 2.
 # Needs rsvg-convert (librsvg2-bin) and convert (imagemagick). The window wants an opaque
 # 8-bit RGBA picture, so the result is flattened onto white and written as PNG32; it carries
 # no time stamps, so the same name gives the same bytes.
 set -eu
 
-if [ "$#" -ne 3 ]; then
-    echo "usage: $0 SVG_IN HOST PNG_OUT" >&2
+if [ "$#" -ne 3 ] && [ "$#" -ne 4 ]; then
+    echo "usage: $0 SVG_IN HOST PNG_OUT [SCALE]" >&2
     exit 2
 fi
 svg_in=$1
 host=$2
 png_out=$3
+scale=${4:-1}
+case $scale in 1 | 2) ;; *) echo "render-banner: SCALE is 1 or 2" >&2; exit 2 ;; esac
 
 case $host in
     *'
@@ -46,10 +49,10 @@ for size in 11 10.5 10 9.5 9 8.5 8; do
     sed -e "/id=\"host\"/s|font-size=\"[0-9.]*\"|font-size=\"$size\"|" \
         -e "s|\(id=\"host\"[^>]*>\)quillmoor\.example<|\1$sed_host<|" \
         "$svg_in" >"$tmp/banner.svg"
-    rsvg-convert -w 466 -h 73 "$tmp/banner.svg" -o "$tmp/raw.png"
+    rsvg-convert -w $((466 * scale)) -h $((73 * scale)) "$tmp/banner.svg" -o "$tmp/raw.png"
     convert "$tmp/raw.png" -background white -alpha remove -alpha off \
         -strip -define png:exclude-chunk=date,time PNG32:"$tmp/banner.png"
-    stray=$(convert "$tmp/banner.png" -crop 145x18+200+55 +repage txt:- | grep -vc '^#\|#FFFFFFFF' || true)
+    stray=$(convert "$tmp/banner.png" -crop $((145 * scale))x$((18 * scale))+$((200 * scale))+$((55 * scale)) +repage txt:- | grep -vc '^#\|#FFFFFFFF' || true)
     [ "$stray" -eq 0 ] && break
 done
 if [ "$stray" -ne 0 ]; then

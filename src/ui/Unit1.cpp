@@ -91,6 +91,10 @@ void TForm1::setLook()
         p.setColor(QPalette::WindowText, c);
         label->setPalette(p);
     };
+    // The form names the banner at its own size; a screen scaled by 2 gets it drawn for that.
+    if (devicePixelRatioF() > 1.0)
+        Image1->setPixmap(QPixmap(QStringLiteral(":/tandrel/banner@2x.png")));
+
     colour(Label5, Qt::magenta);
     colour(Label6, Qt::blue);
 

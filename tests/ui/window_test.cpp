@@ -82,6 +82,8 @@ private Q_SLOTS:
         QVERIFY(!button("Button1")->isDefault());
         QCOMPARE(form->windowTitle(), QStringLiteral("Tandrel"));
         QCOMPARE(form->size(), QSize(465, 325));
+        const QPixmap banner = get<QLabel>("Image1")->pixmap();
+        QCOMPARE(banner.deviceIndependentSize().toSize(), QSize(466, 73));
         QCOMPARE(form->minimumSize(), form->maximumSize());
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(get<QLineEdit>("Edit_Softver")->text(), QStringLiteral("1.0.20130320"));
