@@ -55,7 +55,7 @@ def outer(binary):
     """Checks the tools and runs this script again inside a private D-Bus session."""
     tools = {"dbus-run-session": "dbus-bin", "dbus-send": "dbus-bin",
              "dbus-update-activation-environment": "dbus-bin", "dbus-daemon": "dbus-daemon",
-             "Xvfb": "xvfb"}
+             "Xvfb": "xvfb", "xdotool": "xdotool"}
     for tool, package in tools.items():
         if shutil.which(tool) is None:
             skip(f"{tool} not found (Debian package {package})")
@@ -74,7 +74,7 @@ def outer(binary):
     env = dict(os.environ, **{INNER: "1"})
     # Xvfb hands out the lowest free display, so on a machine where other X servers come and go
     # a start can lose its display; one more run, with everything started afresh, is allowed.
-    for attempt in (1, 2):
+    for attempt in (1, 2, 3):
         rc = subprocess.run(["dbus-run-session", "--", sys.executable, __file__, binary],
                             env=env).returncode
         if rc != AGAIN:
@@ -86,9 +86,12 @@ def outer(binary):
 def start_xvfb(tmp):
     """A private X server; its display number comes back on a pipe, so parallel runs never clash."""
     r, w = os.pipe()
+    # Its log is kept: when the window loses its display, the log says why.
+    log = open(os.path.join(tmp, "xvfb.log"), "wb")
     xvfb = subprocess.Popen(
         ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=tmp)
+        pass_fds=(w,), stdout=log, stderr=log, cwd=tmp)
+    log.close()
     os.close(w)
     number = b""
     with os.fdopen(r, "rb", buffering=0) as pipe:
@@ -99,7 +102,15 @@ def start_xvfb(tmp):
             if not chunk:
                 raise RuntimeError("Xvfb ended before giving a display number")
             number += chunk
-    return xvfb, ":" + number.decode().strip()
+    display = ":" + number.decode().strip()
+    # Only a server that answers is handed on; one that went away meanwhile counts as lost.
+    end = time.monotonic() + 5
+    while subprocess.run(["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=display),
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+        if xvfb.poll() is not None or time.monotonic() > end:
+            raise Ended(f"Xvfb on {display} did not answer")
+        time.sleep(0.05)
+    return xvfb, display
 
 
 class Ended(Exception):
@@ -197,7 +208,11 @@ def inner(binary):
     try:
         run = os.path.join(tmp, "run")
         os.mkdir(run, 0o700)
-        xvfb, display = start_xvfb(tmp)
+        try:
+            xvfb, display = start_xvfb(tmp)
+        except Ended as e:
+            print(e)
+            return AGAIN
         os.environ.update(DISPLAY=display, XDG_RUNTIME_DIR=run)
         # The accessibility bus is started by the session bus and must see the same display.
         subprocess.run(["dbus-update-activation-environment", "DISPLAY", "XDG_RUNTIME_DIR"],
@@ -228,6 +243,8 @@ def inner(binary):
             root = poll("the window on the accessibility bus", window, app, 8)
         except Ended as e:
             print(e)
+            with open(os.path.join(tmp, "xvfb.log"), errors="replace") as log:
+                print("Xvfb said:", log.read().strip() or "nothing")
             return AGAIN
         nodes = read_tree(Atspi, root)
         print(f"window on the bus after {time.monotonic() - started:.2f} s; {len(nodes)} nodes")
