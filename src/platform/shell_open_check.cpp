@@ -6,8 +6,8 @@
 
 namespace tandrel::platform {
 
-// The addresses we open are built from fixed text plus, for the download page, the version the
-// user typed, appended as it is. Qt does not hand the address on as we wrote it: on Linux
+// The addresses we open are built from fixed text plus, for three of them, the text of the
+// version field, appended as it is. Qt does not hand the address on as we wrote it: on Linux
 // QDesktopServices ends in the platform services, which start `xdg-open` with
 // QUrl::toEncoded() (the FullyEncoded form) as its argument; on Windows the text goes to
 // ShellExecuteW and from there into the browser's registered command line. QUrl rewrites what it
@@ -18,11 +18,11 @@ namespace tandrel::platform {
 // letters and re-encodes them.
 //
 // So the rule is: the address must come back byte for byte from the form that will be handed
-// on, or nothing is opened. A version typed with a space or a Chinese character therefore opens
-// no page at all instead of a page for a version the user did not type, and no quote or space
-// can ever reach a command line where it could split or end an argument. No shell sits in
+// on, or nothing is opened. A version text with a space or a Chinese character therefore
+// opens no page at all rather than a page for some other text, and no quote or space can ever
+// reach a command line where it could split or end an argument. No shell sits in
 // between on either system; the address is always one argument. Only http and https with a
-// host are allowed, so a typed value can never turn the request into opening a local file or
+// host are allowed, so the version text can never turn the request into opening a local file or
 // some other registered handler.
 bool isOpenableAddress(const QString& address)
 {
