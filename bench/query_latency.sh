@@ -3,6 +3,7 @@
 #   bench/query_latency.sh [--runs N] [--build DIR]
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib/private-xvfb.sh
 
 runs=30
 build=${TANDREL_BUILD_DIR:-build}
@@ -26,13 +27,10 @@ cleanup() {
 }
 trap cleanup EXIT HUP INT TERM
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-[ -s "$tmp/display" ] || { echo "query_latency: Xvfb did not start" >&2; exit 1; }
+start_private_xvfb "$tmp" || { echo "query_latency: Xvfb did not start" >&2; exit 1; }
 
 mkdir -m 0700 "$tmp/run"
 export XDG_RUNTIME_DIR="$tmp/run"
-DISPLAY=":$(cat "$tmp/display")" QT_QPA_PLATFORM=xcb "$build/bin/query_latency" --runs "$runs"
+DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/bin/query_latency" --runs "$runs"
 echo
 QT_QPA_PLATFORM=offscreen "$build/bin/query_latency" --runs "$runs"

@@ -9,6 +9,7 @@
 # is seen from outside.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib/private-xvfb.sh
 
 runs=11
 build=${TANDREL_BUILD_DIR:-build}
@@ -36,12 +37,8 @@ cleanup() {
 trap cleanup EXIT HUP INT TERM
 
 # -br: a flat black root, so that a window not yet drawn reads back as one colour.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -br 3>"$tmp/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-[ -s "$tmp/display" ] || { echo "startup: Xvfb did not start" >&2; exit 1; }
-DISPLAY=":$(cat "$tmp/display")"
-export DISPLAY QT_QPA_PLATFORM=xcb
+start_private_xvfb "$tmp" -br || { echo "startup: Xvfb did not start" >&2; exit 1; }
+export DISPLAY="$display" QT_QPA_PLATFORM=xcb
 
 one() { # PROGRAM -> "map_ms paint_ms vmhwm_kb maxrss_kb"
     run=$(mktemp -d "$tmp/run.XXXXXX") # mktemp makes it 0700

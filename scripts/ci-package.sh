@@ -6,6 +6,7 @@
 # dependencies, the two desktop-file validators, Xvfb, xdotool and xprop.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib/private-xvfb.sh
 root=$(pwd)
 build=${TANDREL_BUILD_DIR:-build}
 id=io.github.tandrel.Tandrel
@@ -67,11 +68,7 @@ say "tandrel-lookup 苹果: exit 0, 17 lines"
 
 # --- the installed window, on a private X server ----------------------------------------
 # The display number comes back on fd 3, so parallel runs never clash.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-[ -s "$tmp/display" ] || fail "Xvfb did not start"
-display=":$(cat "$tmp/display")"
+start_private_xvfb "$tmp" || fail "Xvfb did not start"
 
 mkdir -m 0700 "$tmp/run"
 env -i PATH=/usr/bin:/bin HOME="$tmp" DISPLAY="$display" XDG_RUNTIME_DIR="$tmp/run" \

@@ -4,6 +4,7 @@
 #   scripts/screenshot.sh [BINARY] [OUT.png] [KEY] [SCALE]
 # Needs xvfb, xdotool and imagemagick.
 set -eu
+. "$(dirname "$0")/lib/private-xvfb.sh"
 bin=${1:-build/bin/tandrel}
 out=${2:-docs/screenshot.png}
 key=${3:-苹果}
@@ -17,11 +18,8 @@ cleanup() {
 }
 trap cleanup EXIT HUP INT TERM
 
-# The display number comes back on fd 3, so parallel runs never clash.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$tmp/display")"
+start_private_xvfb "$tmp" || { echo "screenshot: Xvfb did not start" >&2; exit 1; }
+export DISPLAY="$display"
 
 mkdir -m 0700 "$tmp/run"
 XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" "$bin" &

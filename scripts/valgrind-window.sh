@@ -9,6 +9,7 @@
 # build-valgrind/.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib/private-xvfb.sh
 bin=${1:-build/bin/tandrel}
 out=build-valgrind
 mkdir -p "$out"
@@ -23,11 +24,8 @@ cleanup() {
 trap cleanup EXIT HUP INT TERM
 fail() { echo "valgrind-window: $*" >&2; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-[ -s "$tmp/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$tmp/display")"
+start_private_xvfb "$tmp" || fail "Xvfb did not start"
+export DISPLAY="$display"
 
 mkdir -m 0700 "$tmp/run"
 start=$(date +%s)

@@ -1,0 +1,18 @@
+# Sourced by the scripts that show the window on an X server of their own.
+#
+# start_private_xvfb DIR [XVFB_OPTION...]
+#   Starts Xvfb on the lowest free display; the number comes back on fd 3, so parallel runs
+#   never clash. Sets `xvfb` (its process id, for the caller to end) and `display` (":N").
+#   Returns 1 when no display number came within 5 s.
+start_private_xvfb() {
+    _xvfb_dir=$1
+    shift
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp "$@" 3>"$_xvfb_dir/display" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 100); do
+        [ -s "$_xvfb_dir/display" ] && break
+        sleep 0.05
+    done
+    [ -s "$_xvfb_dir/display" ] || return 1
+    display=":$(cat "$_xvfb_dir/display")"
+}
