@@ -17,7 +17,6 @@ public:
 
     // Stays the default button for the life of the window; naming it again changes nothing.
     void setDefaultButton(QPushButton* button);
-    QPushButton* defaultButton() const { return m_default; }
 
     // Where the window first appears: the middle of the whole desktop, all screens together.
     void placeAtDesktopCentre();

@@ -4,6 +4,7 @@
 #include "application.h"
 #include "error_report.h"
 #include "form_controls.h"
+#include "memo_lines.h"
 #include "tandrel/data/calorie_table.h"
 #include "tandrel/settings.h"
 
@@ -110,9 +111,7 @@ private Q_SLOTS:
         QVERIFY(!data->isVisible());
         QCOMPARE(data->focusPolicy(), Qt::NoFocus);
         QCOMPARE(data->document()->blockCount(), 1715);
-        const auto table = tandrel::data::calorieTable();
-        QCOMPARE(data->toPlainText(),
-            QString(reinterpret_cast<const QChar*>(table.data()), qsizetype(table.size())));
+        QCOMPARE(data->toPlainText(), tandrel::ui::toQString(tandrel::data::calorieTable()));
     }
 
     void hostNameEndsTheStatusPanelAndTheAboutText()
