@@ -2,8 +2,10 @@
 # Starts the real window under a private Xvfb, runs a query with the keyboard as a person
 # would, and writes a screenshot of the window.
 #   scripts/screenshot.sh [BINARY] [OUT.png] [KEY] [SCALE]
-# Needs xvfb, xdotool and imagemagick.
+# Needs xvfb, xdotool, imagemagick and dbus-run-session.
 set -eu
+. "$(dirname "$0")/lib/desktop-session.sh"
+enter_desktop_session "$0" "$@"
 . "$(dirname "$0")/lib/private-xvfb.sh"
 bin=${1:-build/bin/tandrel}
 out=${2:-docs/screenshot.png}
