@@ -1,6 +1,7 @@
 // tandrel-lookup: the calorie search for scripts. Prints what the results box would show for a
 // key, one line each, in UTF-8. Exit status: 0 lines matched, 1 the no-match notice, 2 misuse.
 
+#include "stdout_writer.h"
 #include "tandrel/data/calorie_table.h"
 #include "tandrel/lookup/search.h"
 #include "utf8.h"
@@ -29,7 +30,8 @@ int misuse(const char* what)
 
 } // namespace
 
-int main(int argc, char** argv)
+// The entry behind main() here and wmain() on Windows, with the arguments in UTF-8.
+int lookupMain(int argc, char** argv)
 {
     const char* keyArg = nullptr;
     bool optionsDone = false;
@@ -38,8 +40,7 @@ int main(int argc, char** argv)
         if (!optionsDone && arg == "--") {
             optionsDone = true;
         } else if (!optionsDone && (arg == "--help" || arg == "-h")) {
-            std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-            return kMatched;
+            return tandrel::cli::writeStdout(kUsage) ? kMatched : kMisuse;
         } else if (!optionsDone && arg.starts_with('-')) {
             return misuse("unknown option; put -- before a key that starts with '-'");
         } else if (keyArg) {
@@ -61,11 +62,14 @@ int main(int argc, char** argv)
         out += tandrel::cli::utf16ToUtf8(line);
         out += '\n';
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    if (std::fflush(stdout) != 0) {
+    if (!tandrel::cli::writeStdout(out)) {
         std::fputs("tandrel-lookup: could not write the result\n", stderr);
         return kMisuse;
     }
     const bool none = lines.size() == 1 && lines.front() == tandrel::lookup::kNoMatchNotice;
     return none ? kNoMatch : kMatched;
 }
+
+#ifndef _WIN32
+int main(int argc, char** argv) { return lookupMain(argc, argv); }
+#endif
