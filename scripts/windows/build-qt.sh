@@ -1,0 +1,126 @@
+#!/bin/sh
+# Builds Qt's base module for 64-bit Windows with MinGW-w64, from Debian's own source package of
+# the same version as the Linux Qt (whose moc, rcc and uic serve as host tools), and installs it
+# into a cache outside the checkout. Nothing is packaged for this and nothing else is reachable.
+#   scripts/windows/build-qt.sh          build unless the cache is complete; print its prefix last
+#   scripts/windows/build-qt.sh --print  only print the prefix the cache would have
+# The cache is keyed by the Qt version and a hash of the configure options and the toolchain
+# file, so changing either builds a fresh Qt beside the old one. About 35 minutes on two cores.
+# Installs what it needs (as root, or with sudo).
+set -eu
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+
+QT_VERSION=6.4.2
+TOOLCHAIN=$root/cmake/mingw-w64-x86_64.cmake
+# Only what the window needs: Core, Gui, Widgets, the windows platform plugin and the Windows
+# styles. Accessibility stays on, because the screen-reader names depend on it.
+# -no-feature-directwrite3 goes with -no-direct2d: 6.4.2 builds its DirectWrite font database
+# only with Direct2D but refers to it whenever DirectWrite 3 is on, and qwindows.dll fails to link.
+CONFIGURE_OPTIONS="-release -shared -nomake examples -nomake tests
+    -qt-zlib -qt-pcre -qt-libpng -qt-freetype -qt-harfbuzz -qt-doubleconversion
+    -no-libjpeg -no-icu -no-opengl -no-dbus -no-direct2d
+    -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-concurrent
+    -no-feature-xml -no-feature-testlib -no-feature-tabletevent -no-feature-directwrite3"
+
+key=$( (echo "$CONFIGURE_OPTIONS"; cat "$TOOLCHAIN") | sha256sum | cut -c1-12)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/tandrel
+prefix=$cache/qt-$QT_VERSION-mingw64-$key
+
+if [ "${1:-}" = --print ]; then
+    echo "$prefix"
+    exit 0
+fi
+say() { echo "build-qt: $*" >&2; }
+
+if [ -f "$prefix/.complete" ]; then
+    say "cached: $prefix"
+    echo "$prefix"
+    exit 0
+fi
+
+started=$(date +%s)
+elapsed() { t=$(($(date +%s) - started)); printf '%dm%02ds' $((t / 60)) $((t % 60)); }
+
+scripts/ensure-packages.sh g++-mingw-w64-x86-64-posix mingw-w64 dpkg-dev cmake ninja-build \
+    qt6-base-dev qt6-base-dev-tools xz-utils
+
+sudo=
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+host_qt=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+case $host_qt in
+"$QT_VERSION"+*) ;;
+*) say "the Linux Qt is $host_qt, not $QT_VERSION: its tools cannot build this Qt"; exit 1 ;;
+esac
+
+# apt-get source needs a deb-src entry. Debian 12's images name their mirror in deb822 form
+# only for binaries; add the same mirror, suites and components for sources.
+# shellcheck disable=SC2016 # apt's own format field, not a shell expansion
+if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
+    list=/etc/apt/sources.list.d/tandrel-deb-src.sources
+    src=/etc/apt/sources.list.d/debian.sources
+    [ -f "$src" ] || { say "no deb-src entry and no $src to derive one from"; exit 1; }
+    say "adding a deb-src entry for the configured Debian mirror: $list"
+    sed 's/^Types:.*/Types: deb-src/' "$src" | $sudo tee "$list" >/dev/null
+    $sudo apt-get update >&2
+fi
+
+work=$cache/qt-$QT_VERSION-mingw64-$key.work
+rm -rf "$work" "$prefix"
+mkdir -p "$work"
+cd "$work"
+
+say "[1/4] fetching the source of qt6-base $host_qt ($(elapsed))"
+# Same Debian revision as the host tools, with Debian's patches applied.
+apt-get source -q "qt6-base=$host_qt" >source.log 2>&1 || { cat source.log >&2; exit 1; }
+srcdir=$(find . -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
+[ -n "$srcdir" ] || { say "no source directory after apt-get source"; exit 1; }
+
+say "[2/4] configuring into $prefix ($(elapsed))"
+mkdir build
+cd build
+# shellcheck disable=SC2086
+"../$srcdir/configure" -prefix "$prefix" -qt-host-path /usr $CONFIGURE_OPTIONS -- \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >configure.log 2>&1 ||
+    { tail -n 60 configure.log >&2; exit 1; }
+
+jobs=$(nproc)
+say "[3/4] building with $jobs jobs; Qt prints many harmless dllimport warnings, kept in $work/build/build.log ($(elapsed))"
+# Progress every minute, so a long, quiet build is visibly alive.
+(
+    while sleep 60; do
+        line=$(grep -o '^\[[0-9]*/[0-9]*\]' build.log 2>/dev/null | tail -n 1)
+        say "  ${line:-starting} ($(elapsed))"
+    done
+) &
+ticker=$!
+trap 'kill $ticker 2>/dev/null || true' EXIT
+cmake --build . --parallel "$jobs" >build.log 2>&1 || { grep -B2 -A20 'FAILED' build.log | head -n 80 >&2; exit 1; }
+kill $ticker 2>/dev/null || true
+
+say "[4/4] installing ($(elapsed))"
+cmake --install . >install.log 2>&1 || { tail -n 40 install.log >&2; exit 1; }
+# The LGPL asks that its text, and the GPL's it builds on, travel with the DLLs; Debian's
+# copyright file names the bundled third-party code and its licences. Kept beside the build so
+# the packages take them from here once the source is gone.
+mkdir -p "$prefix/licenses"
+for f in LGPL-3.0-only GPL-3.0-only GPL-2.0-only; do
+    cp "$work/$srcdir/LICENSES/$f.txt" "$prefix/licenses/"
+done
+cp "$work/$srcdir/debian/copyright" "$prefix/licenses/debian-copyright.txt"
+cat >"$prefix/licenses/SOURCE.txt" <<EOF
+These Qt libraries are Qt $QT_VERSION (the qtbase module), built from Debian's source
+package qt6-base, version $host_qt (Debian's patches, no others), with MinGW-w64 and these
+configure options:
+$(echo "$CONFIGURE_OPTIONS" | tr -s ' \n' ' ')
+
+The source: apt-get source qt6-base=$host_qt on Debian 12, or https://download.qt.io/archive/qt/
+They are used under the GNU Lesser General Public License version 3 (LGPL-3.0-only.txt).
+EOF
+cd "$cache"
+# The build directory is several hundred MB; only the installed prefix is kept.
+rm -rf "$work"
+echo "$host_qt $CONFIGURE_OPTIONS" | tr -s ' \n' ' ' >"$prefix/.complete"
+say "done in $(elapsed): $prefix ($(du -sh "$prefix" | cut -f1))"
+echo "$prefix"

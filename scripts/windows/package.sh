@@ -1,0 +1,69 @@
+#!/bin/sh
+# Builds the Windows program (scripts/windows/build.sh) and packs it into build-win64/dist/:
+#   Tandrel-<version>-win64.zip   a folder Tandrel/ that runs where it is unpacked
+#   Tandrel-<version>-setup.exe   an installer (NSIS), per machine, with an uninstaller
+#   scripts/windows/package.sh
+# Installs what it needs (as root, or with sudo). Prints what it wrote and the sizes.
+set -eu
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+build=${TANDREL_WIN_BUILD_DIR:-build-win64}
+triplet=x86_64-w64-mingw32
+fail() { echo "package: $*" >&2; exit 1; }
+
+scripts/ensure-packages.sh nsis zip binutils-mingw-w64-x86-64
+qt=$(scripts/windows/build.sh | tail -n 1)
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[ -n "$version" ] || fail "no version in $build/CPackConfig.cmake"
+
+dist=$build/dist
+stage=$dist/stage/Tandrel
+rm -rf "$dist"
+mkdir -p "$stage/platforms" "$stage/styles" "$stage/licenses/Qt"
+
+cp "$build/bin/tandrel.exe" "$build/bin/tandrel-lookup.exe" "$stage/"
+cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$stage/"
+cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
+cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+# The C++ and thread run-times the MinGW compiler links against.
+gcc_dir=$(dirname "$($triplet-g++-posix -print-libgcc-file-name)")
+cp "$gcc_dir/libstdc++-6.dll" "$gcc_dir/libgcc_s_seh-1.dll" "/usr/$triplet/lib/libwinpthread-1.dll" "$stage/"
+# Text files with Windows line ends, so that any editor shows them as written.
+sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
+for f in "$qt"/licenses/*.txt; do
+    sed 's/$/\r/' "$f" >"$stage/licenses/Qt/${f##*/}"
+done
+find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec "$triplet-strip" --strip-unneeded {} +
+
+# Every DLL a shipped file imports is shipped too, or is part of Windows: our own, Qt's and the
+# run-times' names are the ones a missing copy would break.
+missing=$(find "$stage" \( -name '*.exe' -o -name '*.dll' \) | while read -r f; do
+    "$triplet-objdump" -p "$f" | sed -n 's/^\tDLL Name: //p'
+done | sort -u | while read -r dll; do
+    case $dll in
+    Qt6* | lib*) [ -f "$stage/$dll" ] || echo "$dll" ;;
+    esac
+done)
+[ -z "$missing" ] || fail "imported but not shipped: $missing"
+
+(cd "$dist/stage" && zip -qr9X "$root/$dist/Tandrel-$version-win64.zip" Tandrel)
+
+# The uninstaller's lists: every file, then every folder deepest first. $INSTDIR is NSIS's.
+files=$dist/uninstall-files.nsh
+dirs=$dist/uninstall-dirs.nsh
+# shellcheck disable=SC2016
+(cd "$stage" && find . -type f | sed 's|^\./||; s|/|\\|g' | sort |
+    sed 's|^\(.*\)$|    Delete "$INSTDIR\\\1"|') >"$files"
+# shellcheck disable=SC2016
+(cd "$stage" && find . -mindepth 1 -type d | sed 's|^\./||; s|/|\\|g' | sort -r |
+    sed 's|^\(.*\)$|    RMDir "$INSTDIR\\\1"|') >"$dirs"
+size_kb=$(du -sk "$stage" | cut -f1)
+makensis -V2 -INPUTCHARSET UTF8 \
+    -DVERSION="$version" -DSTAGE="$root/$stage" -DICON="$root/res/windows/tandrel.ico" \
+    -DOUTFILE="$root/$dist/Tandrel-$version-setup.exe" -DFILES="$root/$files" -DDIRS="$root/$dirs" \
+    -DSIZE_KB="$size_kb" res/windows/installer.nsi
+
+echo "package: the folder holds $(find "$stage" -type f | wc -l) files, $(du -sh "$stage" | cut -f1)"
+for f in "$dist/Tandrel-$version-win64.zip" "$dist/Tandrel-$version-setup.exe"; do
+    echo "package: $f $(du -h "$f" | cut -f1) ($(stat -c %s "$f") bytes)"
+done

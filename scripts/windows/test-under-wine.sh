@@ -1,0 +1,231 @@
+#!/bin/sh
+# Builds and packs the Windows program (scripts/windows/package.sh), then uses it under Wine on
+# a private X server as a person would, from a fresh Wine prefix:
+#   - tandrel-lookup.exe with a Chinese key, a key without match, and no key;
+#   - tandrel.exe from the unpacked zip: its window, a query pasted into the key box and run with
+#     Enter, the results read back through the clipboard, a screenshot;
+#   - a second tandrel.exe while the first runs (the named mutex);
+#   - 更新 and 正品行货 hand their exact addresses to the system (Wine passes them to xdg-open,
+#     which a stand-in here records);
+#   - the installer, silently: files, shortcut, uninstall entry, the installed window, and the
+#     uninstaller removing all of it;
+#   - the tests that need no Qt, as Windows programs.
+#   scripts/windows/test-under-wine.sh
+# Installs what it needs (as root, or with sudo). Writes screenshots to build-win64/dist/.
+set -eu
+. "$(dirname "$0")/../lib/desktop-session.sh"
+enter_desktop_session "$0" "$@"
+cd "$(dirname "$0")/../.."
+. scripts/lib/private-xvfb.sh
+build=${TANDREL_WIN_BUILD_DIR:-build-win64}
+linux_build=${TANDREL_BUILD_DIR:-build}
+
+say() { echo "wine-test: $*"; }
+fail() {
+    echo "wine-test: FAILED: $*" >&2
+    # What the screen showed then, for whoever reads the log.
+    if [ -n "${DISPLAY:-}" ] && [ -d "${dist:-}" ]; then
+        import -window root "$dist/wine-failure.png" 2>/dev/null &&
+            echo "wine-test: the screen at that moment: $dist/wine-failure.png" >&2
+    fi
+    exit 1
+}
+
+started=$(date +%s)
+scripts/ensure-packages.sh wine wine64 xvfb xauth xdotool xclip imagemagick x11-utils unzip
+scripts/windows/package.sh
+dist=$build/dist
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+zip=$dist/Tandrel-$version-win64.zip
+setup=$dist/Tandrel-$version-setup.exe
+setting() { sed -n "s/^$1:STRING=//p" "$build/CMakeCache.txt"; }
+maker=$(setting TANDREL_MAKER_SITE)
+shop=$(setting TANDREL_SHOP_LINK)
+
+# The Linux lookup says what the Windows one must print, byte for byte.
+[ -f "$linux_build/CMakeCache.txt" ] || cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$linux_build" --target tandrel-lookup >/dev/null
+lookup=$linux_build/bin/tandrel-lookup
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-wine.XXXXXX")
+cleanup() {
+    if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
+    if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT HUP INT TERM
+
+start_private_xvfb "$tmp" || fail "Xvfb did not start"
+export DISPLAY="$display"
+# A stand-in for the desktop's opener, first on PATH before Wine starts, so that winebrowser
+# finds it and every address handed over lands in a file.
+mkdir "$tmp/bin"
+cat >"$tmp/bin/xdg-open" <<EOF
+#!/bin/sh
+printf '%s\n' "\$*" >>"$tmp/opened"
+EOF
+chmod +x "$tmp/bin/xdg-open"
+export PATH="$tmp/bin:$PATH"
+# A fresh prefix, no prompts for Wine's Mono or Gecko add-ons, and quiet.
+export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+wineboot --init >"$tmp/wineboot.log" 2>&1 || { cat "$tmp/wineboot.log" >&2; fail "wineboot"; }
+say "fresh Wine prefix: $(wine --version 2>/dev/null)"
+
+unzip -q "$zip" -d "$tmp/unzipped"
+app=$tmp/unzipped/Tandrel
+
+# --- tandrel-lookup.exe ----------------------------------------------------------------------
+expect_lookup() { # WHAT WANT_STATUS KEY...
+    what=$1 want=$2
+    shift 2
+    status=0
+    wine "$app/tandrel-lookup.exe" "$@" >"$tmp/win.out" 2>"$tmp/win.err" || status=$?
+    [ "$status" -eq "$want" ] || fail "tandrel-lookup.exe $what: exit $status, not $want"
+    if [ "$want" -eq 2 ]; then
+        [ ! -s "$tmp/win.out" ] || fail "tandrel-lookup.exe $what printed on standard output"
+    else
+        "$lookup" "$@" >"$tmp/linux.out" || true
+        cmp -s "$tmp/win.out" "$tmp/linux.out" || {
+            diff "$tmp/linux.out" "$tmp/win.out" >&2 || true
+            fail "tandrel-lookup.exe $what printed other bytes than the Linux build"
+        }
+    fi
+    say "tandrel-lookup.exe $what: exit $status, $(wc -l <"$tmp/win.out") lines"
+}
+expect_lookup 苹果 0 苹果
+[ "$(wc -l <"$tmp/win.out")" -eq 17 ] || fail "苹果 gave $(wc -l <"$tmp/win.out") lines, not 17"
+expect_lookup "a key in another case (vc)" 0 vc
+expect_lookup "a key without match" 1 没有这种食物
+expect_lookup "without a key" 2
+
+# --- the window from the zip -------------------------------------------------------------------
+wait_window() { # -> the window id of the top-level titled Tandrel, once it is shown
+    for _ in $(seq 300); do
+        w=$(xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | head -n 1) &&
+            [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+count_windows() { xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | wc -l; }
+click() { # WINDOW X Y, in the window's own coordinates
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.5
+}
+wait_exit() { # PID SECONDS -> sets exit_status, or returns 1 when it still runs
+    # In this shell, not a subshell: only the parent can reap the process, and an unreaped one
+    # still answers kill -0.
+    for _ in $(seq $(($2 * 10))); do
+        if ! kill -0 "$1" 2>/dev/null || ! ps -o stat= -p "$1" | grep -qv Z; then
+            exit_status=0
+            wait "$1" || exit_status=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+t0=$(date +%s.%N)
+wine "$app/tandrel.exe" >"$tmp/window.log" 2>&1 &
+win_pid=$!
+win=$(wait_window) || fail "no window titled Tandrel appeared within 30 s"
+say "window $win titled Tandrel is up after $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s: $(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')"
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 0.5
+
+# The key goes in through the clipboard: xdotool's typing of Chinese does not reach a Wine
+# window intact. The window opens with the focus on the tab strip; Tab enters the key box.
+printf '苹果' | xclip -selection clipboard
+xdotool key Tab
+sleep 0.3
+xdotool key ctrl+v
+sleep 0.3
+xdotool key Return
+sleep 1
+import -window root -crop "$(xdotool getwindowgeometry --shell "$win" | awk -F= '
+    /WIDTH/ {w=$2} /HEIGHT/ {h=$2} /^X/ {x=$2} /^Y/ {y=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')" \
+    +repage "$dist/wine-window.png"
+# Read the results back: click into the results box, select all, copy. Wine puts CR LF line ends
+# on the clipboard.
+click "$win" 230 200
+xdotool key ctrl+a
+sleep 0.2
+xdotool key ctrl+c
+sleep 0.5
+xclip -o -selection clipboard | tr -d '\r' | sed '/^$/d' >"$tmp/shown"
+"$lookup" 苹果 >"$tmp/linux.out"
+cmp -s "$tmp/shown" "$tmp/linux.out" || {
+    diff "$tmp/linux.out" "$tmp/shown" >&2 || true
+    fail "the results box does not list the 17 lines for 苹果"
+}
+say "query 苹果 pasted and run with Enter: the results box lists the 17 lines; $dist/wine-window.png"
+
+# A second start ends at once, quietly, and leaves one window.
+status=0
+timeout 30 wine "$app/tandrel.exe" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "a second tandrel.exe exited with $status"
+sleep 1
+[ "$(count_windows)" -eq 1 ] || fail "$(count_windows) windows after a second start"
+say "a second tandrel.exe exited 0 with one window left"
+
+# 更新 and 正品行货: the address that reaches the system's opener, exactly.
+expect_opened() { # WHAT X Y ADDRESS
+    : >"$tmp/opened"
+    click "$win" "$2" "$3"
+    for _ in $(seq 100); do
+        [ -s "$tmp/opened" ] && break
+        sleep 0.1
+    done
+    got=$(cat "$tmp/opened")
+    [ "$got" = "$4" ] || fail "$1 opened '$got', not '$4'"
+    say "$1 hands over $got"
+}
+expect_opened 更新 264 282 "$maker/?qq=Pelvora1.0.20130320"
+expect_opened 正品行货 424 282 "$shop"
+
+# 退出 ends the program with exit code 0.
+click "$win" 344 282
+wait_exit "$win_pid" 30 || fail "tandrel.exe did not end within 30 s of 退出"
+[ "$exit_status" -eq 0 ] || fail "tandrel.exe ended with $exit_status after 退出"
+say "退出 ends it with exit code 0"
+
+# --- the installer ---------------------------------------------------------------------------
+dir="$WINEPREFIX/drive_c/Program Files/Tandrel"
+link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tandrel.lnk"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tandrel'
+wine "$setup" /S || fail "the installer failed"
+wineserver -w
+for f in tandrel.exe platforms/qwindows.dll Uninstall.exe; do
+    [ -f "$dir/$f" ] || fail "the installer did not put $f under Program Files"
+done
+(cd "$app" && find . -type f | sort) >"$tmp/zipped"
+(cd "$dir" && find . -type f ! -name Uninstall.exe | sort) >"$tmp/installed"
+cmp -s "$tmp/zipped" "$tmp/installed" || fail "the installed files differ from the zip's"
+[ -f "$link" ] || fail "no Start-menu shortcut $link"
+wine reg query "$key" /v UninstallString >"$tmp/reg" 2>&1 || fail "no uninstall entry $key"
+say "installed silently: $(wc -l <"$tmp/installed") files, the shortcut and the uninstall entry"
+
+wine 'C:\Program Files\Tandrel\tandrel.exe' >/dev/null 2>&1 &
+win_pid=$!
+win=$(wait_window) || fail "the installed tandrel.exe showed no window"
+click "$win" 344 282
+wait_exit "$win_pid" 30 || fail "the installed tandrel.exe did not end on 退出"
+[ "$exit_status" -eq 0 ] || fail "the installed tandrel.exe ended with $exit_status"
+say "the installed tandrel.exe starts and ends on 退出"
+
+wine 'C:\Program Files\Tandrel\Uninstall.exe' /S || fail "the uninstaller failed"
+# The uninstaller runs on from a copy of itself; wait for it.
+for _ in $(seq 300); do
+    [ -e "$dir" ] || break
+    sleep 0.1
+done
+wineserver -w
+[ ! -e "$dir" ] || fail "left behind: $(cd "$dir" && find . | head -n 5)"
+[ ! -e "$link" ] || fail "the shortcut is left behind"
+! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstall entry is left behind"
+say "the uninstaller removed the files, the shortcut and the entry"
+
+# --- the tests without Qt, as Windows programs --------------------------------------------------
+ctest --test-dir "$build" --output-on-failure || fail "the Windows tests"
+say "all checks passed in $(($(date +%s) - started)) s"
