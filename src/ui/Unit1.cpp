@@ -3,13 +3,12 @@
 #include "error_report.h"
 #include "link_label_accessibility.h"
 #include "memo_lines.h"
-#include "product.h"
 #include "skin.h"
+#include "tandrel/build_info.h"
 #include "tandrel/data/calorie_table.h"
 #include "tandrel/data/reference_notes.h"
 #include "tandrel/lookup/search.h"
 #include "tandrel/platform/shell_open.h"
-#include "tandrel/settings.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -52,6 +51,8 @@ void TForm1::fillContent()
     for (const auto line : data::referenceNotes())
         notes.append(ui::toQString(line));
     Memo1->setPlainText(notes.join(u'\n'));
+
+    Edit_Softver->setText(QString::fromLatin1(kVersionText));
 
     const QString host = QString::fromLatin1(settings::kMakerHost);
     Label3->setText(Label3->text() + host);
