@@ -159,11 +159,18 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::Button1Click()
 {
+    // Shown alone when no line contains the key. ASCII comma and full stop.
+    static constexpr std::u16string_view kNoMatchNotice = u"对不起,没有查到您要的信息.";
+
     ui::MemoLines results(Memo_show);
     results.clear();
     const QString table = ui::MemoLines(Memo_Data).text();
     const QString key = Edit_SearchKey->text();
-    results.append(lookup::search(ui::view(table), ui::view(key)));
+    const auto found = lookup::search(ui::view(table), ui::view(key));
+    if (found.empty())
+        results.append({ &kNoMatchNotice, 1 });
+    else
+        results.append(found);
 }
 
 void TForm1::Edit_SearchKeyDblClick() { Edit_SearchKey->clear(); }
