@@ -3,6 +3,9 @@
 # figures are printed for the log and never judged: a shared CI machine is no place for them
 # (docs/PERFORMANCE.md has measured ones and how to repeat them).
 set -eu
+# The window starts in the benchmarks as on a desktop: a UTF-8 locale and a session bus.
+. "$(dirname "$0")/lib/desktop-session.sh"
+enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."
 build=${TANDREL_BUILD_DIR:-build}
 

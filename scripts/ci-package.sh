@@ -5,6 +5,8 @@
 # As root, or as a user with sudo. Installs what it needs: dpkg-dev for the library
 # dependencies, the two desktop-file validators, Xvfb, xdotool and xprop.
 set -eu
+. "$(dirname "$0")/lib/desktop-session.sh"
+enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."
 . scripts/lib/private-xvfb.sh
 root=$(pwd)
@@ -75,8 +77,9 @@ say "tandrel-lookup 苹果: exit 0, 17 lines"
 start_private_xvfb "$tmp" || fail "Xvfb did not start"
 
 mkdir -m 0700 "$tmp/run"
+# A desktop also gives it a session bus (this script's own, from desktop-session.sh).
 env -i PATH=/usr/bin:/bin HOME="$tmp" DISPLAY="$display" XDG_RUNTIME_DIR="$tmp/run" \
-    QT_QPA_PLATFORM=xcb /usr/bin/tandrel 2>"$tmp/tandrel.err" &
+    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" QT_QPA_PLATFORM=xcb /usr/bin/tandrel 2>"$tmp/tandrel.err" &
 app=$!
 win=
 for _ in $(seq 200); do

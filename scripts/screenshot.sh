@@ -2,10 +2,13 @@
 # Starts the real window under a private Xvfb, runs a query with the keyboard as a person
 # would, and writes a screenshot of the window.
 #   scripts/screenshot.sh [BINARY] [OUT.png] [KEY] [SCALE]
-# Needs xvfb, xdotool and imagemagick. Works from any directory: paths given are taken from
-# where it is run, the defaults are in the checkout (build/bin/tandrel, docs/screenshot.png).
+# Needs xvfb, xdotool, imagemagick and dbus-run-session. Works from any directory: paths given
+# are taken from where it is run, the defaults are in the checkout (build/bin/tandrel,
+# docs/screenshot.png).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/desktop-session.sh"
+enter_desktop_session "$0" "$@"
 . "$root/scripts/lib/private-xvfb.sh"
 bin=${1:-$root/build/bin/tandrel}
 out=${2:-$root/docs/screenshot.png}

@@ -5,9 +5,17 @@
 # definitely lost, or when the program does not end with exit code 0. Findings inside system
 # libraries are suppressed in tests/sanitizers/valgrind.supp, each with its reason.
 #   scripts/valgrind-window.sh [BINARY]
-# Needs valgrind, xvfb, xdotool and imagemagick; writes its log and two screenshots to
-# build-valgrind/.
+# Needs valgrind, xvfb, xdotool, imagemagick and dbus-run-session; writes its log and two
+# screenshots to build-valgrind/.
+#
+# The session runs inside a session bus of its own, as on any desktop (scripts/lib/
+# desktop-session.sh says what goes wrong without one), and memcheck stays silent about forked
+# children: a fork inside a system library is not our program, and a forked copy that exits
+# without freeing what lived on threads that did not survive the fork is no leak of ours. The
+# parent, which is all of our code, is still checked in full.
 set -eu
+. "$(dirname "$0")/lib/desktop-session.sh"
+enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."
 . scripts/lib/private-xvfb.sh
 bin=${1:-build/bin/tandrel}
@@ -31,6 +39,7 @@ mkdir -m 0700 "$tmp/run"
 start=$(date +%s)
 XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=xcb valgrind --tool=memcheck --error-exitcode=99 \
     --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
+    --child-silent-after-fork=yes \
     --suppressions=tests/sanitizers/valgrind.supp --gen-suppressions=all --num-callers=40 \
     --log-file="$log" "$bin" &
 app=$!

@@ -2,6 +2,7 @@
 // key, one line each, in UTF-8. Exit status: 0 lines matched, 1 none did (the window's no-match
 // notice is printed instead), 2 misuse.
 
+#include "stdout_writer.h"
 #include "tandrel/data/calorie_table.h"
 #include "tandrel/lookup/search.h"
 #include "utf8.h"
@@ -33,7 +34,8 @@ int misuse(const char* what)
 
 } // namespace
 
-int main(int argc, char** argv)
+// The entry behind main() here and wmain() on Windows, with the arguments in UTF-8.
+int lookupMain(int argc, char** argv)
 {
     const char* keyArg = nullptr;
     bool optionsDone = false;
@@ -42,8 +44,7 @@ int main(int argc, char** argv)
         if (!optionsDone && arg == "--") {
             optionsDone = true;
         } else if (!optionsDone && (arg == "--help" || arg == "-h")) {
-            std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-            return kMatched;
+            return tandrel::cli::writeStdout(kUsage) ? kMatched : kMisuse;
         } else if (!optionsDone && arg.starts_with('-')) {
             return misuse("unknown option; put -- before a key that starts with '-'");
         } else if (keyArg) {
@@ -67,10 +68,13 @@ int main(int argc, char** argv)
     }
     if (lines.empty())
         out = tandrel::cli::utf16ToUtf8(kNoMatchNotice) + '\n';
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    if (std::fflush(stdout) != 0) {
+    if (!tandrel::cli::writeStdout(out)) {
         std::fputs("tandrel-lookup: could not write the result\n", stderr);
         return kMisuse;
     }
     return lines.empty() ? kNoMatch : kMatched;
 }
+
+#ifndef _WIN32
+int main(int argc, char** argv) { return lookupMain(argc, argv); }
+#endif
