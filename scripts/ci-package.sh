@@ -5,6 +5,7 @@
 # As root, or as a user with sudo. Installs what it needs: dpkg-dev for the library
 # dependencies, the two desktop-file validators, Xvfb, xdotool and xprop.
 set -eu
+# shellcheck source=scripts/lib/desktop-session.sh
 . "$(dirname "$0")/lib/desktop-session.sh"
 enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."

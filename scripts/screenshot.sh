@@ -7,8 +7,10 @@
 # docs/screenshot.png).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib/desktop-session.sh
 . "$root/scripts/lib/desktop-session.sh"
 enter_desktop_session "$0" "$@"
+# shellcheck source=scripts/lib/private-xvfb.sh
 . "$root/scripts/lib/private-xvfb.sh"
 bin=${1:-$root/build/bin/tandrel}
 out=${2:-$root/docs/screenshot.png}
