@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto text = tandrel::data::calorieTable();
     const auto got = tandrel::lookup::search(text, key);
-    const auto want = tandrel::test::referenceSearch(text, key);
+    static const tandrel::test::ReferenceSearch reference(text);
+    const auto want = reference(key);
 
     if (got.size() != want.size())
         disagree("a different number of lines", got.size());
