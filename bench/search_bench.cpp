@@ -1,6 +1,8 @@
 // Full-table queries: our search against the two obvious ways to write it, and against memchr
 // over the table's bytes, which no full scan can beat.
 
+#include "lines.h"
+#include "reference_search.h"
 #include "tandrel/data/calorie_table.h"
 #include "tandrel/lookup/search.h"
 
@@ -13,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-using tandrel::lookup::kNoMatchNotice;
 
 struct Key {
     const char* name;
@@ -29,19 +29,6 @@ const Key kKeys[] = {
     { "26-units", u"abcdefghijklmnopqrstuvwxyz" },
 };
 
-std::vector<std::u16string_view> tableLines()
-{
-    std::vector<std::u16string_view> lines;
-    auto text = tandrel::data::calorieTable();
-    for (;;) {
-        const auto end = text.find(u'\n');
-        lines.push_back(text.substr(0, end));
-        if (end == std::u16string_view::npos)
-            return lines;
-        text.remove_prefix(end + 1);
-    }
-}
-
 void ours(benchmark::State& state, std::u16string_view key)
 {
     const auto table = tandrel::data::calorieTable();
@@ -52,7 +39,7 @@ void ours(benchmark::State& state, std::u16string_view key)
 void qstringContains(benchmark::State& state, std::u16string_view key)
 {
     QStringList lines;
-    for (const auto line : tableLines())
+    for (const auto line : tandrel::test::splitLines(tandrel::data::calorieTable()))
         lines.append(QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size())));
     const QString k = QString::fromUtf16(key.data(), static_cast<qsizetype>(key.size()));
     for (auto _ : state) {
@@ -63,30 +50,16 @@ void qstringContains(benchmark::State& state, std::u16string_view key)
                     found.append(line);
             }
         }
-        if (found.isEmpty())
-            found.append(QString::fromUtf16(kNoMatchNotice.data(), kNoMatchNotice.size()));
         benchmark::DoNotOptimize(found);
     }
 }
 
+// The tests' reference search: a folded copy of every line, then find().
 void foldCopyThenFind(benchmark::State& state, std::u16string_view key)
 {
-    const auto lines = tableLines();
-    auto fold = [](std::u16string s) {
-        std::ranges::transform(s, s.begin(), tandrel::lookup::foldAsciiCase);
-        return s;
-    };
-    for (auto _ : state) {
-        std::vector<std::u16string_view> found;
-        const auto k = fold(std::u16string(key));
-        for (const auto line : lines) {
-            if (!k.empty() && fold(std::u16string(line)).find(k) != std::u16string::npos)
-                found.push_back(line);
-        }
-        if (found.empty())
-            found.push_back(kNoMatchNotice);
-        benchmark::DoNotOptimize(found);
-    }
+    const auto table = tandrel::data::calorieTable();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tandrel::test::referenceSearch(table, key));
 }
 
 void memchrAbsentByte(benchmark::State& state)

@@ -1,17 +1,13 @@
 # The Debian package: cpack -G DEB in the build directory writes tandrel_<version>_<arch>.deb.
 # Included last from the top-level CMakeLists.txt so every install rule is already known.
 
-include(GNUInstallDirs)
-
 # A copy of the licence where Debian looks for it, and where other systems find it just as well.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tandrel
     RENAME copyright)
 
 set(CPACK_PACKAGE_NAME tandrel)
-# The release is three numbers; the project's fourth one is not part of it.
-set(CPACK_PACKAGE_VERSION
-    "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
+set(CPACK_PACKAGE_VERSION "${TANDREL_RELEASE}")
 set(CPACK_PACKAGE_VENDOR "the Tandrel developers")
 set(CPACK_PACKAGE_CONTACT "Tandrel developers <dev@tandrel.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "food energy lookup for everyday Chinese foods")

@@ -4,6 +4,7 @@
 # (docs/PERFORMANCE.md has measured ones and how to repeat them).
 set -eu
 # The window starts in the benchmarks as on a desktop: a UTF-8 locale and a session bus.
+# shellcheck source=scripts/lib/desktop-session.sh
 . "$(dirname "$0")/lib/desktop-session.sh"
 enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Differential fuzzing of the search for a bounded time (libFuzzer, with ASan and UBSan): a
 # crash, a sanitizer report or a disagreement with the plain search fails the run, and the input
-# that caused it is kept under build-fuzz/artifacts/.
+# that caused it is kept under build-fuzz/artifacts/. The fuzzer is built by CMake in build-fuzz.
 #   scripts/ci-fuzz.sh [SECONDS]
 # Needs clang (Debian's clang ships libFuzzer). The seed corpus in tests/fuzz/corpus/ is UTF-16LE
 # text, one key a file; the run works on a copy so the committed seeds stay as they are.
@@ -12,11 +12,13 @@ out=build-fuzz
 
 command -v clang++ >/dev/null || { echo "ci-fuzz: clang++ is needed (Debian package clang)" >&2; exit 1; }
 mkdir -p "$out/artifacts"
-clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Werror \
-    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -Isrc/data/include -Isrc/lookup/include \
-    tests/fuzz/search_fuzz.cpp src/data/calorie_table.cpp src/lookup/search.cpp \
-    -o "$out/search_fuzz"
+# Everything the fuzzer links is instrumented for coverage and checked by the sanitizers.
+flags="-O1 -g -fno-omit-frame-pointer -Werror"
+flags="$flags -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+cmake -S . -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
+    -DCMAKE_CXX_FLAGS="$flags" -DTANDREL_BUILD_FUZZER=ON \
+    -DTANDREL_BUILD_GUI=OFF -DBUILD_TESTING=OFF -DTANDREL_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$out" --target search_fuzz -j2
 
 corpus=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-fuzz.XXXXXX")
 trap 'rm -rf "$corpus"' EXIT HUP INT TERM
@@ -25,7 +27,7 @@ cp tests/fuzz/corpus/* "$corpus/"
 # Keys up to 100,000 code units, longer than the table itself.
 status=0
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$out/search_fuzz" -max_total_time="$seconds" -max_len=200000 -timeout=20 -rss_limit_mb=2048 \
+    "$out/bin/search_fuzz" -max_total_time="$seconds" -max_len=200000 -timeout=20 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$out/artifacts/" "$corpus" >"$out/fuzz.log" 2>&1 || status=$?
 tail -n 25 "$out/fuzz.log"
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/fuzz.log")

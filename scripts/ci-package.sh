@@ -5,13 +5,13 @@
 # As root, or as a user with sudo. Installs what it needs: dpkg-dev for the library
 # dependencies, the two desktop-file validators, Xvfb, xdotool and xprop.
 set -eu
+# shellcheck source=scripts/lib/desktop-session.sh
 . "$(dirname "$0")/lib/desktop-session.sh"
 enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."
 . scripts/lib/private-xvfb.sh
 root=$(pwd)
 build=${TANDREL_BUILD_DIR:-build}
-id=io.github.tandrel.Tandrel
 
 sudo=
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -44,6 +44,11 @@ dpkg-deb --field "$deb" Depends | sed 's/^/ci-package: Depends: /'
 
 # The packaged tree as a software centre sees it: the metainfo's launcher must be in it.
 dpkg-deb -x "$deb" "$tmp/tree"
+# The app id is the launcher's name, as the build configured it.
+set -- "$tmp/tree/usr/share/applications/"*.desktop
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "the package holds not exactly one launcher entry"; fi
+id=$(basename "$1" .desktop)
+say "app id $id"
 appstreamcli validate-tree --no-net --strict "$tmp/tree"
 desktop-file-validate "$tmp/tree/usr/share/applications/$id.desktop"
 

@@ -8,7 +8,7 @@
 # Needs what scripts/dev.sh installs; the release build is not touched.
 set -eu
 cd "$(dirname "$0")/.."
-build=build-asan
+build="build-asan"
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 
 start=$(date +%s)

@@ -1,15 +1,19 @@
 #!/bin/sh
 # The Windows pieces, checked on Linux with MinGW and Wine (Debian 12):
-#   - res/windows/tandrel.rc compiles with windres, so the icon, the version block and the
-#     manifest are well formed, and the resource object links into a Windows program;
+#   - the resource script the build writes from res/windows/tandrel.rc.in compiles with windres,
+#     so the icon, the version block and the manifest are well formed, the version block holds
+#     the project's configured version, and the resource object links into a Windows program;
 #   - the manifest is well-formed XML asking for common controls 6 and no elevation;
 #   - the single-instance claim (src/platform/instance_guard_win.cpp) builds, and under Wine a
 #     second process is refused the held name while a free name is granted;
 #   - src/platform/shell_open_win.cpp passes a syntax check against the Linux Qt headers (there
 #     are no Qt libraries for Windows here, so it is not linked or run).
-# Installs what it needs (as root, or with sudo). Prints the time each step took.
+# Uses the build directory of scripts/dev.sh (build/, or $TANDREL_BUILD_DIR), configured again
+# here so it follows the CMake files. Installs what it needs (as root, or with sudo). Prints the
+# time each step took.
 set -eu
 cd "$(dirname "$0")/.."
+build=${TANDREL_BUILD_DIR:-build}
 
 PACKAGES="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 qt6-base-dev python3"
 CXX=x86_64-w64-mingw32-g++-posix
@@ -38,11 +42,26 @@ cleanup() {
 }
 trap cleanup EXIT HUP INT TERM
 
-"$WINDRES" res/windows/tandrel.rc -O coff -o "$out/tandrel-res.o"
+generator=
+[ -f "$build/CMakeCache.txt" ] || generator="-G Ninja"
+# shellcheck disable=SC2086
+cmake -S . -B "$build" $generator >/dev/null
+# The version as configured, read back from the build's generated header.
+version=$(sed -n 's/^inline constexpr char kVersion\[\] = "\([0-9.]*\)";$/\1/p' \
+    "$build/src/build_info/tandrel/build_info.h")
+case "$version" in
+*.*.*.*) ;;
+*) echo "ci-windows: no four-number version in the build's build_info.h: '$version'" >&2; exit 1 ;;
+esac
+step "configure ($version)"
+
+"$WINDRES" -I res/windows "$build/res/windows/tandrel.rc" -O coff -o "$out/tandrel-res.o"
 # Read the object back: one icon group of ten images, the version block, the manifest.
 "$WINDRES" -J coff -i "$out/tandrel-res.o" -O rc >"$out/tandrel-res.rc"
-for want in '"MAINICON" 14 /\* RT_GROUP_ICON \*/' 'Has 10 elements' 'FILEVERSION 1, 0, 0, 0' \
-    'VALUE "FileVersion", "1.0.0.0"' 'VALUE "ProductVersion", "1.0.0.0"' \
+commas=$(echo "$version" | sed 's/\./, /g')
+for want in '"MAINICON" 14 /\* RT_GROUP_ICON \*/' 'Has 10 elements' \
+    "^ *FILEVERSION $commas\$" "^ *PRODUCTVERSION $commas\$" \
+    "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
     'VALUE "Translation", 0x409, 1252' '^1 24 /\* RT_MANIFEST \*/'; do
     grep -q "$want" "$out/tandrel-res.rc" || { echo "ci-windows: resources lack: $want" >&2; exit 1; }
 done

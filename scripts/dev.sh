@@ -1,8 +1,10 @@
 #!/bin/sh
 # Set-up, build and run in one step, for a fresh Debian 12 machine or an existing checkout.
-#   scripts/dev.sh run    install what is missing, build (Release), start the window
-#   scripts/dev.sh test   install what is missing, build (Release), run every test
-# Safe to repeat: packages already there are not reinstalled and the build is incremental.
+#   scripts/dev.sh run  [-DOPTION=VALUE...]   install what is missing, build (Release), start the window
+#   scripts/dev.sh test [-DOPTION=VALUE...]   install what is missing, build (Release), run every test
+# Safe to repeat: packages already there are not reinstalled and the build is incremental. The
+# configure step runs every time (it takes seconds and changes nothing that is already right), so
+# options given here, or changed in the CMake files, always take effect.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -19,11 +21,21 @@ BUILD=${TANDREL_BUILD_DIR:-build}
 # shellcheck disable=SC2086
 scripts/ensure-packages.sh $PACKAGES
 
-[ -f "$BUILD/CMakeCache.txt" ] || cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
+what=${1:-run}
+[ $# -eq 0 ] || shift
+case "$what" in
+run | test) ;;
+*) echo "usage: $0 run|test [-DOPTION=VALUE...]" >&2; exit 2 ;;
+esac
+
+# The generator can only be chosen for a new build directory.
+generator=
+[ -f "$BUILD/CMakeCache.txt" ] || generator="-G Ninja"
+# shellcheck disable=SC2086
+cmake -S . -B "$BUILD" $generator -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build "$BUILD"
 
-case "${1:-run}" in
+case "$what" in
 run) exec "$BUILD/bin/tandrel" ;;
 test) exec ctest --test-dir "$BUILD" --output-on-failure ;;
-*) echo "usage: $0 run|test" >&2; exit 2 ;;
 esac

@@ -2,20 +2,25 @@
 # Starts the real window under a private Xvfb, runs a query with the keyboard as a person
 # would, and writes a screenshot of the window.
 #   scripts/screenshot.sh [BINARY] [OUT.png] [KEY] [SCALE]
-# Needs xvfb, xdotool, imagemagick and dbus-run-session.
+# Needs xvfb, xdotool, imagemagick and dbus-run-session. Works from any directory: paths given
+# are taken from where it is run, the defaults are in the checkout (build/bin/tandrel,
+# docs/screenshot.png).
 set -eu
-. "$(dirname "$0")/lib/desktop-session.sh"
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib/desktop-session.sh
+. "$root/scripts/lib/desktop-session.sh"
 enter_desktop_session "$0" "$@"
-. "$(dirname "$0")/lib/private-xvfb.sh"
-bin=${1:-build/bin/tandrel}
-out=${2:-docs/screenshot.png}
+# shellcheck source=scripts/lib/private-xvfb.sh
+. "$root/scripts/lib/private-xvfb.sh"
+bin=${1:-$root/build/bin/tandrel}
+out=${2:-$root/docs/screenshot.png}
 key=${3:-苹果}
 scale=${4:-1}
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-shot.XXXXXX")
 cleanup() {
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+    if [ -n "${app:-}" ]; then kill "$app" 2>/dev/null || true; fi
+    if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
     rm -rf "$tmp"
 }
 trap cleanup EXIT HUP INT TERM

@@ -5,8 +5,9 @@
 # definitely lost, or when the program does not end with exit code 0. Findings inside system
 # libraries are suppressed in tests/sanitizers/valgrind.supp, each with its reason.
 #   scripts/valgrind-window.sh [BINARY]
-# Needs valgrind, xvfb, xdotool, imagemagick and dbus-run-session; writes its log and two
-# screenshots to build-valgrind/.
+# Needs valgrind, xvfb, xdotool, imagemagick, dbus-run-session and the AT-SPI pieces
+# (at-spi2-core, python3-gi, gir1.2-atspi-2.0); writes its log and two screenshots to
+# build-valgrind/.
 #
 # The session runs inside a session bus of its own, as on any desktop (scripts/lib/
 # desktop-session.sh says what goes wrong without one), and memcheck stays silent about forked
@@ -14,6 +15,7 @@
 # without freeing what lived on threads that did not survive the fork is no leak of ours. The
 # parent, which is all of our code, is still checked in full.
 set -eu
+# shellcheck source=scripts/lib/desktop-session.sh
 . "$(dirname "$0")/lib/desktop-session.sh"
 enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."
@@ -25,8 +27,8 @@ log=$out/memcheck.log
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-valgrind.XXXXXX")
 cleanup() {
-    [ -n "${app:-}" ] && kill -KILL "$app" 2>/dev/null || true
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+    if [ -n "${app:-}" ]; then kill -KILL "$app" 2>/dev/null || true; fi
+    if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
     rm -rf "$tmp"
 }
 trap cleanup EXIT HUP INT TERM
@@ -36,8 +38,14 @@ start_private_xvfb "$tmp" || fail "Xvfb did not start"
 export DISPLAY="$display"
 
 mkdir -m 0700 "$tmp/run"
+export XDG_RUNTIME_DIR="$tmp/run"
+# The 退出 button is found the way a screen reader finds it, so the program's accessibility
+# bridge is on and the session's accessibility bus runs on this display.
+dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null || fail "the accessibility bus did not start (Debian package at-spi2-core)"
 start=$(date +%s)
-XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=xcb valgrind --tool=memcheck --error-exitcode=99 \
+QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 valgrind --tool=memcheck --error-exitcode=99 \
     --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
     --child-silent-after-fork=yes \
     --suppressions=tests/sanitizers/valgrind.supp --gen-suppressions=all --num-callers=40 \
@@ -68,8 +76,11 @@ sleep 0.5
 xdotool key Right
 sleep 2
 import -window root "$out/after-page-switch.png" 2>/dev/null || true
-# 退出 (Button3): 307,270 75x25 in the window.
-xdotool mousemove --window "$win" 344 282 click 1
+# 退出 (Button3), wherever the window shows it.
+where=$(/usr/bin/python3 scripts/lib/find-control.py "$app" "push button" 退出 120) ||
+    fail "the window shows no 退出 button; see $log"
+# shellcheck disable=SC2086 # "X Y"
+xdotool mousemove $where click 1
 
 status=
 for _ in $(seq 600); do

@@ -1,5 +1,6 @@
 // tandrel-lookup: the calorie search for scripts. Prints what the results box would show for a
-// key, one line each, in UTF-8. Exit status: 0 lines matched, 1 the no-match notice, 2 misuse.
+// key, one line each, in UTF-8. Exit status: 0 lines matched, 1 none did (the window's no-match
+// notice is printed instead), 2 misuse.
 
 #include "stdout_writer.h"
 #include "tandrel/data/calorie_table.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr int kMatched = 0;
 constexpr int kNoMatch = 1;
 constexpr int kMisuse = 2;
+
+// The window's words for an empty result, so a script sees what a user would.
+constexpr std::u16string_view kNoMatchNotice = u"对不起,没有查到您要的信息.";
 
 constexpr std::string_view kUsage =
     "usage: tandrel-lookup [--] KEY\n"
@@ -62,12 +66,13 @@ int lookupMain(int argc, char** argv)
         out += tandrel::cli::utf16ToUtf8(line);
         out += '\n';
     }
+    if (lines.empty())
+        out = tandrel::cli::utf16ToUtf8(kNoMatchNotice) + '\n';
     if (!tandrel::cli::writeStdout(out)) {
         std::fputs("tandrel-lookup: could not write the result\n", stderr);
         return kMisuse;
     }
-    const bool none = lines.size() == 1 && lines.front() == tandrel::lookup::kNoMatchNotice;
-    return none ? kNoMatch : kMatched;
+    return lines.empty() ? kNoMatch : kMatched;
 }
 
 #ifndef _WIN32

@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced by the scripts that show the window on an X server of their own.
 #
 # start_private_xvfb DIR [XVFB_OPTION...]
@@ -8,11 +9,13 @@ start_private_xvfb() {
     _xvfb_dir=$1
     shift
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp "$@" 3>"$_xvfb_dir/display" 2>/dev/null &
+    # shellcheck disable=SC2034 # for the caller
     xvfb=$!
     for _ in $(seq 100); do
         [ -s "$_xvfb_dir/display" ] && break
         sleep 0.05
     done
     [ -s "$_xvfb_dir/display" ] || return 1
+    # shellcheck disable=SC2034 # for the caller
     display=":$(cat "$_xvfb_dir/display")"
 }

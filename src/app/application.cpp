@@ -1,7 +1,7 @@
 #include "application.h"
 
 #include "error_report.h"
-#include "product.h"
+#include "tandrel/build_info.h"
 
 namespace tandrel {
 
@@ -10,7 +10,7 @@ Application::Application(int& argc, char** argv)
 {
     setApplicationName(QString::fromLatin1(kProductName));
     setApplicationDisplayName(QString::fromLatin1(kProductName));
-    setDesktopFileName(QStringLiteral("io.github.tandrel.Tandrel"));
+    setDesktopFileName(QString::fromLatin1(kAppId));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -1,6 +1,6 @@
 #include "Unit1.h"
 #include "application.h"
-#include "product.h"
+#include "tandrel/build_info.h"
 #include "tandrel/platform/instance_guard.h"
 
 int main(int, char** argv)

@@ -68,8 +68,6 @@ std::vector<std::u16string_view> search(std::u16string_view lines, std::u16strin
         }
     }
 
-    if (found.empty())
-        found.push_back(kNoMatchNotice);
     return found;
 }
 

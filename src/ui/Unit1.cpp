@@ -3,13 +3,12 @@
 #include "error_report.h"
 #include "link_label_accessibility.h"
 #include "memo_lines.h"
-#include "product.h"
 #include "skin.h"
+#include "tandrel/build_info.h"
 #include "tandrel/data/calorie_table.h"
 #include "tandrel/data/reference_notes.h"
 #include "tandrel/lookup/search.h"
 #include "tandrel/platform/shell_open.h"
-#include "tandrel/settings.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -52,6 +51,8 @@ void TForm1::fillContent()
     for (const auto line : data::referenceNotes())
         notes.append(ui::toQString(line));
     Memo1->setPlainText(notes.join(u'\n'));
+
+    Edit_Softver->setText(QString::fromLatin1(kVersionText));
 
     const QString host = QString::fromLatin1(settings::kMakerHost);
     Label3->setText(Label3->text() + host);
@@ -158,11 +159,18 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::Button1Click()
 {
+    // Shown alone when no line contains the key. ASCII comma and full stop.
+    static constexpr std::u16string_view kNoMatchNotice = u"对不起,没有查到您要的信息.";
+
     ui::MemoLines results(Memo_show);
     results.clear();
     const QString table = ui::MemoLines(Memo_Data).text();
     const QString key = Edit_SearchKey->text();
-    results.append(lookup::search(ui::view(table), ui::view(key)));
+    const auto found = lookup::search(ui::view(table), ui::view(key));
+    if (found.empty())
+        results.append({ &kNoMatchNotice, 1 });
+    else
+        results.append(found);
 }
 
 void TForm1::Edit_SearchKeyDblClick() { Edit_SearchKey->clear(); }

@@ -52,4 +52,7 @@ private:
     Opener m_open;
 };
 
+// The global that names the main window, one variable per form as in the form-based toolkits this
+// window's design comes from, so code outside the form can reach it. main() points it at the
+// window it creates; it is null before then and owns nothing. The form's own code never reads it.
 extern TForm1* Form1;

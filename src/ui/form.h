@@ -15,7 +15,8 @@ public:
     explicit Form(QWidget* parent = nullptr);
     ~Form() override;
 
-    // Stays the default button for the life of the window; naming it again changes nothing.
+    // From now on Enter presses `button`, in place of any button named before; naming the same
+    // one again changes nothing.
     void setDefaultButton(QPushButton* button);
 
     // Where the window first appears: the middle of the whole desktop, all screens together.

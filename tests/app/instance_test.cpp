@@ -4,6 +4,7 @@
 // running copy holds open, and what is left on disk.
 
 #include "process.h"
+#include "skip.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -278,7 +280,8 @@ void PrintTo(const Planted& c, std::ostream* out) { *out << c.what; }
 class PlantedThings : public Instance, public testing::WithParamInterface<Planted> { };
 
 // The fallback directory is shared by every copy this user starts without a usable runtime
-// directory, so a copy started elsewhere on the machine may already hold it.
+// directory, so a copy started elsewhere on the machine may already hold it. (The cases that use
+// it take turns within one test run; see CMakeLists.txt.)
 bool fallbackClaimHeldElsewhere(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -289,14 +292,50 @@ bool fallbackClaimHeldElsewhere(const std::string& path)
     return held;
 }
 
+// Removes the fallback directory at the end of a test that made it, unless some other copy has
+// taken the claim in it meanwhile; one that was there before the test is left alone.
+class FallbackDirCleanup {
+public:
+    explicit FallbackDirCleanup(fs::path lockFile)
+        : m_lock(std::move(lockFile))
+    {
+        std::error_code ec;
+        m_wasThere = fs::exists(fs::symlink_status(m_lock.parent_path(), ec));
+    }
+    FallbackDirCleanup(const FallbackDirCleanup&) = delete;
+    FallbackDirCleanup& operator=(const FallbackDirCleanup&) = delete;
+
+    ~FallbackDirCleanup()
+    {
+        if (m_wasThere)
+            return;
+        std::error_code ec;
+        const int fd = ::open(m_lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            // Unlinked while we hold it, so no copy can be holding it at the same time.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                fs::remove(m_lock, ec);
+            ::close(fd);
+        }
+        fs::remove(m_lock.parent_path(), ec); // only if empty
+    }
+
+private:
+    fs::path m_lock;
+    bool m_wasThere = false;
+};
+
 TEST_P(PlantedThings, EndQuietlyOrUseThePrivateDirectoryAndTouchNothing)
 {
     const Planted& c = GetParam();
     if (c.needsRoot && ::geteuid() != 0)
-        GTEST_SKIP() << "needs root to hand a directory to uid " << kNobody;
+        TANDREL_SKIP_TEST("needs root to hand a directory to uid " << kNobody);
     const std::string fallback = "/tmp/tandrel-" + std::to_string(::geteuid()) + "/Tandrel";
     if (c.expect == Expect::Fallback && fallbackClaimHeldElsewhere(fallback))
-        GTEST_SKIP() << "another copy holds " << fallback;
+        TANDREL_SKIP_TEST("another copy holds " << fallback);
+    std::optional<FallbackDirCleanup> cleanup;
+    if (c.expect == Expect::Fallback)
+        cleanup.emplace(fallback);
 
     c.plant(run, home);
     const std::string before = snapshot(run) + snapshot(home);
@@ -319,12 +358,26 @@ TEST_P(PlantedThings, EndQuietlyOrUseThePrivateDirectoryAndTouchNothing)
     }
 }
 
+std::vector<Planted> planted(Expect expect)
+{
+    std::vector<Planted> cases;
+    std::ranges::copy_if(kPlanted, std::back_inserter(cases),
+        [expect](const Planted& c) { return c.expect == expect; });
+    return cases;
+}
+
+std::string caseName(const testing::TestParamInfo<Planted>& info)
+{
+    std::string name;
+    for (const char* p = info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+// Two groups, so the test run can have the ones that share the fallback directory take turns.
 INSTANTIATE_TEST_SUITE_P(
-    , PlantedThings, testing::ValuesIn(kPlanted), [](const testing::TestParamInfo<Planted>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    QuietExit, PlantedThings, testing::ValuesIn(planted(Expect::QuietExit)), caseName);
+INSTANTIATE_TEST_SUITE_P(
+    SharedFallback, PlantedThings, testing::ValuesIn(planted(Expect::Fallback)), caseName);
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "lines.h"
+#include "reference_search.h"
 #include "tandrel/data/calorie_table.h"
 #include "tandrel/lookup/search.h"
 
@@ -7,42 +8,18 @@
 
 using namespace std::string_view_literals;
 
-using tandrel::lookup::kNoMatchNotice;
 using tandrel::lookup::search;
+using tandrel::test::referenceSearch;
 using tandrel::test::utf8;
 
 namespace {
-
-// The obvious way to do it, to compare the fast scan against.
-std::vector<std::u16string> reference(std::u16string_view lines, std::u16string_view key)
-{
-    auto fold = [](std::u16string s) {
-        for (auto& c : s)
-            c = (c >= u'a' && c <= u'z') ? c - 0x20 : c;
-        return s;
-    };
-    std::vector<std::u16string> found;
-    const auto k = fold(std::u16string(key));
-    for (const auto line : tandrel::test::splitLines(lines)) {
-        if (!k.empty() && fold(std::u16string(line)).find(k) != std::u16string::npos)
-            found.emplace_back(line);
-    }
-    if (found.empty())
-        found.emplace_back(kNoMatchNotice);
-    return found;
-}
-
-std::vector<std::u16string> copies(const std::vector<std::u16string_view>& views)
-{
-    return { views.begin(), views.end() };
-}
 
 struct Case {
     const char* what;
     std::u16string_view key;
     std::size_t count;
-    std::u16string_view first;
-    std::u16string_view last;
+    std::u16string_view first = {}; // of a non-empty result
+    std::u16string_view last = {};
 };
 
 const Case kTableCases[] = {
@@ -74,9 +51,9 @@ const Case kTableCases[] = {
     { "letters and ideographs", u"vc饼干", 1, u"572/100 (大卡/克) VC饼干",
         u"572/100 (大卡/克) VC饼干" },
     { "one letter", u"v", 2, u"51/100 (大卡/克) 牛奶(强化VA,VD)", u"572/100 (大卡/克) VC饼干" },
-    { "full-width letters do not fold", u"\uFF56\uFF43", 1, kNoMatchNotice, kNoMatchNotice },
+    { "full-width letters do not fold", u"\uFF56\uFF43", 0 },
     { "a leading blank", u" 苹果", 4, u"336/100 (大卡/克) 苹果脯", u"39/100 (大卡/克) 苹果罐头" },
-    { "a trailing blank", u"苹果 ", 1, kNoMatchNotice, kNoMatchNotice },
+    { "a trailing blank", u"苹果 ", 0 },
     { "two blanks", u"  ", 1, u"100/67 (大卡/克)  狗母鱼", u"100/67 (大卡/克)  狗母鱼" },
     { "a blank and a name", u" 狗母鱼", 1, u"100/67 (大卡/克)  狗母鱼",
         u"100/67 (大卡/克)  狗母鱼" },
@@ -84,7 +61,7 @@ const Case kTableCases[] = {
     { "a name twice in a row", u"红菜苔", 2, u"29/98 (大卡/克) 红菜苔", u"29/52 (大卡/克) 红菜苔" },
     { "a blank inside a name", u"蒸, 籼米", 1, u"114/100 (大卡/克) 米饭(蒸, 籼米)",
         u"114/100 (大卡/克) 米饭(蒸, 籼米)" },
-    { "the same without its blank", u"蒸,籼米", 1, kNoMatchNotice, kNoMatchNotice },
+    { "the same without its blank", u"蒸,籼米", 0 },
     { "one character", u"蒸", 5, u"233/100 (大卡/克) 馒头(蒸,标准粉)",
         u"320/100 (大卡/克) 蛋糕(蒸)" },
     { "digits in names", u"6度", 2, u"91/100 (大卡/克) 红葡萄酒(16度)",
@@ -93,11 +70,11 @@ const Case kTableCases[] = {
         u"207/100 (大卡/克) 杏丁蘑" },
     { "a short name inside many", u"鸭", 25, u"50/76 (大卡/克) 鸭广梨",
         u"897/100 (大卡/克) 鸭油(炼)" },
-    { "the empty key", u"", 1, kNoMatchNotice, kNoMatchNotice },
-    { "longer than every line", u"12345678901234567890123456", 1, kNoMatchNotice, kNoMatchNotice },
-    { "a line break", u"\n", 1, kNoMatchNotice, kNoMatchNotice },
-    { "across two lines", u"油炸土豆片\n\n531", 1, kNoMatchNotice, kNoMatchNotice },
-    { "a NUL", u"大卡\0"sv, 1, kNoMatchNotice, kNoMatchNotice },
+    { "the empty key", u"", 0 },
+    { "longer than every line", u"12345678901234567890123456", 0 },
+    { "a line break", u"\n", 0 },
+    { "across two lines", u"油炸土豆片\n\n531", 0 },
+    { "a NUL", u"大卡\0"sv, 0 },
 };
 
 } // namespace
@@ -109,9 +86,11 @@ TEST(Search, OverTheCalorieTable)
         SCOPED_TRACE(std::string(c.what) + ": " + utf8(c.key));
         const auto found = search(table, c.key);
         ASSERT_EQ(found.size(), c.count);
-        EXPECT_EQ(found.front(), c.first);
-        EXPECT_EQ(found.back(), c.last);
-        EXPECT_EQ(copies(found), reference(table, c.key));
+        if (c.count > 0) {
+            EXPECT_EQ(found.front(), c.first);
+            EXPECT_EQ(found.back(), c.last);
+        }
+        EXPECT_EQ(found, referenceSearch(table, c.key));
     }
 }
 
@@ -153,14 +132,14 @@ TEST(Search, OverASmallLineList)
         { u"ALPHA", { u"alpha beta", u"ALPHA alpha alpha" } },
         { u"alPha a", { u"ALPHA alpha alpha" } },
         { u"Gamma", { u"0123456789012345678901234567890123456789 gamma" } },
-        { u"a\nb", { kNoMatchNotice } },
+        { u"a\nb", {} },
         { u"xa", { u"xa" } },
-        { u"ta\n", { kNoMatchNotice } },
+        { u"ta\n", {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(utf8(c.key));
         EXPECT_EQ(search(lines, c.key), c.expected);
-        EXPECT_EQ(copies(search(lines, c.key)), reference(lines, c.key));
+        EXPECT_EQ(search(lines, c.key), referenceSearch(lines, c.key));
     }
 }
 

@@ -2,6 +2,7 @@
 // judged by what the parent can see: the child's answer and what ended up on disk.
 
 #include "instance_guard_posix.h"
+#include "skip.h"
 #include "tandrel/platform/instance_guard.h"
 
 #include <chrono>
@@ -230,7 +231,7 @@ TEST_P(ClaimPlace, LandsWhereExpectedAndRepairsNothing)
 {
     const PlaceCase& c = GetParam();
     if (c.needsRoot && ::geteuid() != 0)
-        GTEST_SKIP() << "needs root to hand a directory to uid " << kNobody;
+        TANDREL_SKIP_TEST("needs root to hand a directory to uid " << kNobody);
 
     const Scratch s;
     c.arrange(s);
@@ -304,7 +305,7 @@ TEST_P(PlantedAtLockPath, IsNeitherFollowedNorWritten)
 {
     const PlantCase& c = GetParam();
     if (c.needsRoot && ::geteuid() != 0)
-        GTEST_SKIP() << "needs root to hand a file to uid " << kNobody;
+        TANDREL_SKIP_TEST("needs root to hand a file to uid " << kNobody);
 
     const Scratch s;
     const fs::path lockPath = s.runtime / kProduct;

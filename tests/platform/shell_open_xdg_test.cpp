@@ -2,6 +2,7 @@
 // first on PATH that records the arguments it was started with. Qt's offscreen platform has no
 // desktop services at all, so it cannot show what the browser would receive.
 
+#include "skip.h"
 #include "tandrel/platform/shell_open.h"
 
 #include <QApplication>
@@ -61,7 +62,7 @@ std::vector<std::vector<std::string>> recordedCalls(const QString& dir, qsizetyp
 TEST(OpenInShell, HandsXdgOpenTheAddressUnchanged)
 {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") == u"xcb" && qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs an X display; the test run starts one with xvfb-run";
+        TANDREL_SKIP_TEST("needs an X display; the test run starts one with xvfb-run");
 
     QTemporaryDir bin;
     ASSERT_TRUE(bin.isValid());

@@ -22,9 +22,12 @@ const QString kVcLine = QStringLiteral("572/100 (大卡/克) VC饼干");
 
 QString expectedResults(const QString& key)
 {
+    const auto found =
+        tandrel::lookup::search(tandrel::data::calorieTable(), tandrel::ui::view(key));
+    if (found.empty())
+        return QStringLiteral("对不起,没有查到您要的信息.\n");
     QString shown;
-    for (const auto line :
-        tandrel::lookup::search(tandrel::data::calorieTable(), tandrel::ui::view(key)))
+    for (const auto line : found)
         shown += tandrel::ui::toQString(line) + u'\n';
     return shown;
 }

@@ -6,7 +6,8 @@
 Starts BINARY under a private Xvfb and a private D-Bus session (so its accessibility bus and
 registry are this run's alone), reads the accessibility tree the way Orca does, and checks the
 role and name of every control that takes the focus, the two link labels and the page tabs.
-Exit 0 on success, 1 on a failure, 77 when the AT-SPI packages are missing (CTest: skipped).
+Exit 0 on success, 1 on a failure, 77 when the AT-SPI packages are missing (CTest: skipped), or
+1 for that too when TANDREL_TESTS_MUST_RUN is set, as CI sets it.
 """
 
 import os
@@ -47,6 +48,9 @@ EXPECTED = [
 
 
 def skip(why):
+    if os.environ.get("TANDREL_TESTS_MUST_RUN", "") not in ("", "0"):
+        print(f"FAIL: cannot run here: {why}")
+        sys.exit(1)
     print(f"SKIP: {why}")
     sys.exit(SKIPPED)
 
@@ -73,7 +77,7 @@ def outer(binary):
         sys.exit(1)
     env = dict(os.environ, **{INNER: "1"})
     # Xvfb hands out the lowest free display, so on a machine where other X servers come and go
-    # a start can lose its display; one more run, with everything started afresh, is allowed.
+    # a start can lose its display; up to three runs, each with everything started afresh.
     for attempt in (1, 2, 3):
         rc = subprocess.run(["dbus-run-session", "--", sys.executable, __file__, binary],
                             env=env).returncode

@@ -5,8 +5,8 @@
 #include "error_report.h"
 #include "form_controls.h"
 #include "memo_lines.h"
+#include "tandrel/build_info.h"
 #include "tandrel/data/calorie_table.h"
-#include "tandrel/settings.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -3,16 +3,14 @@
 // Keyword search over a line list.
 //
 // A line list is passed in the packed form a multi-line box hands out: the lines joined by '\n'.
-// The search never copies a line; it returns views into that text (or into the notice), so the
-// caller keeps the text alive for as long as it uses the result.
+// The search never copies a line; it returns views into that text, so the caller keeps the text
+// alive for as long as it uses the result. It only searches: when nothing matched the result is
+// empty, and what to tell the user then is up to whoever shows the result.
 
 #include <string_view>
 #include <vector>
 
 namespace tandrel::lookup {
-
-// Shown alone when no line contains the key. ASCII comma and full stop.
-inline constexpr std::u16string_view kNoMatchNotice = u"对不起,没有查到您要的信息.";
 
 // a-z become A-Z; every other code unit, full-width letters included, stays as it is.
 constexpr char16_t foldAsciiCase(char16_t c)
@@ -21,7 +19,7 @@ constexpr char16_t foldAsciiCase(char16_t c)
 }
 
 // Every line of `lines` that contains `key`, compared after ASCII case folding, unchanged and in
-// order, each once; or the no-match notice alone. An empty key matches nothing. Never fails.
+// order, each once; none when no line does. An empty key matches nothing. Never fails.
 std::vector<std::u16string_view> search(std::u16string_view lines, std::u16string_view key);
 
 } // namespace tandrel::lookup

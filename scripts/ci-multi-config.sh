@@ -1,0 +1,18 @@
+#!/bin/sh
+# CI: the window and the command-line tool also build with a multi-configuration generator
+# (Ninja Multi-Config here, as Visual Studio is on Windows), in build-multi/, Release only, so a
+# path that only one generator's layout has cannot creep back in. The built tool answers a query.
+#   scripts/ci-multi-config.sh
+# Needs what scripts/dev.sh installs.
+set -eu
+cd "$(dirname "$0")/.."
+build="build-multi"
+
+start=$(date +%s)
+cmake -S . -B "$build" -G "Ninja Multi-Config" -DBUILD_TESTING=OFF -DTANDREL_BUILD_BENCHMARKS=OFF \
+    >/dev/null
+cmake --build "$build" --config Release --target tandrel tandrel-lookup -j2
+lines=$("$build/bin/Release/tandrel-lookup" 苹果 | wc -l)
+[ "$lines" -eq 17 ] || { echo "ci-multi-config: tandrel-lookup 苹果 printed $lines lines, not 17" >&2; exit 1; }
+[ -x "$build/bin/Release/tandrel" ] || { echo "ci-multi-config: no tandrel built" >&2; exit 1; }
+echo "ci-multi-config: window and tool built in $(($(date +%s) - start)) s"
