@@ -25,7 +25,7 @@ int wmain(int argc, wchar_t** wargv)
                 WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wargv[i], size, arg.data(),
                     length, nullptr, nullptr);
             } else {
-                arg = "\xFF";
+                arg.push_back('\xFF');
             }
         }
         args.push_back(std::move(arg));

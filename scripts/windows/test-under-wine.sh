@@ -13,6 +13,7 @@
 #   scripts/windows/test-under-wine.sh
 # Installs what it needs (as root, or with sudo). Writes screenshots to build-win64/dist/.
 set -eu
+# shellcheck source=scripts/lib/desktop-session.sh
 . "$(dirname "$0")/../lib/desktop-session.sh"
 enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/../.."
@@ -227,5 +228,5 @@ wineserver -w
 say "the uninstaller removed the files, the shortcut and the entry"
 
 # --- the tests without Qt, as Windows programs --------------------------------------------------
-ctest --test-dir "$build" --output-on-failure || fail "the Windows tests"
+ctest --test-dir "$build" --output-on-failure --no-tests=error || fail "the Windows tests"
 say "all checks passed in $(($(date +%s) - started)) s"
