@@ -1,5 +1,6 @@
 // tandrel-lookup: the calorie search for scripts. Prints what the results box would show for a
-// key, one line each, in UTF-8. Exit status: 0 lines matched, 1 the no-match notice, 2 misuse.
+// key, one line each, in UTF-8. Exit status: 0 lines matched, 1 the no-match notice, 2 misuse or
+// a result that could not be written.
 
 #include "tandrel/data/calorie_table.h"
 #include "tandrel/lookup/search.h"
@@ -19,7 +20,8 @@ constexpr std::string_view kUsage =
     "usage: tandrel-lookup [--] KEY\n"
     "Print every line of the calorie table that contains KEY (a-z compared without regard to\n"
     "case), or a notice when none does. Use -- before a KEY that starts with '-'.\n"
-    "Exit status: 0 lines found, 1 none found, 2 wrong use.\n";
+    "Exit status: 0 lines found, 1 none found, 2 wrong use or the result could not be\n"
+    "written.\n";
 
 int misuse(const char* what)
 {
