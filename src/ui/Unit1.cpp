@@ -3,6 +3,7 @@
 #include "error_report.h"
 #include "link_label_accessibility.h"
 #include "memo_lines.h"
+#include "page_control.h"
 #include "product.h"
 #include "skin.h"
 #include "tandrel/data/calorie_table.h"
@@ -35,6 +36,7 @@ TForm1::TForm1(Opener opener, QWidget* parent)
     setLook();
     connectHandlers();
     setTabOrder();
+    ui::installPageFocusRules(PageControl1);
     // Last: under an active style sheet the form compiler's controls would not take the
     // window's font, since it builds each page on its own before adding it to the page control.
     SkinData1 = new ui::SkinData(QStringLiteral(":/tandrel/skin.qss"), this);
