@@ -53,6 +53,15 @@ private:
     QTabWidget* pages() { return get<QTabWidget>("PageControl1"); }
     QPushButton* button(const char* name) { return get<QPushButton>(name); }
 
+    // The focused control's name; the page control's tab strip has none of its own.
+    QString focusName()
+    {
+        QWidget* w = QApplication::focusWidget();
+        return !w                    ? QStringLiteral("nothing")
+            : w == pages()->tabBar() ? QStringLiteral("tabs")
+                                     : w->objectName();
+    }
+
     void focus(QWidget* w)
     {
         w->setFocus(Qt::TabFocusReason);
@@ -146,20 +155,16 @@ private Q_SLOTS:
         QFETCH(QStringList, forward);
         pages()->setCurrentIndex(page);
         focus(pages());
-        auto name = [this] {
-            QWidget* w = QApplication::focusWidget();
-            return w == pages()->tabBar() ? QStringLiteral("tabs") : w->objectName();
-        };
         QStringList seen;
         for (int i = 0; i < forward.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            seen << name();
+            seen << focusName();
         }
         QCOMPARE(seen, forward);
         QStringList backward;
         for (int i = 0; i < forward.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-            backward.prepend(name());
+            backward.prepend(focusName());
         }
         backward.append(backward.takeFirst());
         QCOMPARE(backward, forward);
@@ -217,44 +222,94 @@ private Q_SLOTS:
         QCOMPARE(results()->toPlainText(), kNotice + u'\n');
     }
 
-    // Where Enter goes. "query" means Memo_show was replaced by the key's results.
+    // Where Enter goes, and where the focus lands when the page changes first. "query" means
+    // Memo_show was replaced by the key's results.
     void enter_data()
     {
         QTest::addColumn<bool>("keyBoxFirst"); // the key box had the focus once before
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("focusOn");
+        QTest::addColumn<QString>("switches"); // page switches made then, in order
+        QTest::addColumn<QString>("focusAfter"); // where they leave the focus
+        QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("query");
         QTest::addColumn<QString>("opened"); // the address a pressed link button opened
 
         const int none = Qt::NoModifier;
-        QTest::newRow("on the tabs before the key box had the focus")
-            << false << 0 << "tabs" << none << false << "";
-        QTest::newRow("on the version field before")
-            << false << 0 << "Edit_Softver" << none << false << "";
-        QTest::newRow("in the key box") << true << 0 << "Edit_SearchKey" << none << true << "";
-        QTest::newRow("keypad Enter in the key box")
-            << true << 0 << "Edit_SearchKey" << int(Qt::KeypadModifier) << true << "";
-        QTest::newRow("Shift+Enter in the key box")
-            << true << 0 << "Edit_SearchKey" << int(Qt::ShiftModifier) << false << "";
-        QTest::newRow("Ctrl+Enter in the key box")
-            << true << 0 << "Edit_SearchKey" << int(Qt::ControlModifier) << false << "";
-        QTest::newRow("on the tabs afterwards") << true << 0 << "tabs" << none << true << "";
-        QTest::newRow("on the version field afterwards")
-            << true << 0 << "Edit_Softver" << none << true << "";
-        QTest::newRow("in the results box") << true << 0 << "Memo_show" << none << false << "";
-        QTest::newRow("on the query button itself, before")
-            << false << 0 << "Button1" << none << true << "";
-        QTest::newRow("on the update button")
-            << true << 0 << "Button2" << none << false
-            << QString::fromLatin1(tandrel::settings::kMakerSite) + "/?qq=Pelvora1.0.20130320";
-        QTest::newRow("on the shop button") << true << 0 << "Button4" << none << false
-                                            << QString::fromLatin1(tandrel::settings::kShopLink);
-        QTest::newRow("in the notes box") << true << 1 << "Memo1" << none << false << "";
-        QTest::newRow("on the tabs of the notes page")
-            << true << 1 << "tabs" << none << false << "";
-        QTest::newRow("on the tabs of the about page")
-            << true << 2 << "tabs" << none << false << "";
+        const int enter = Qt::Key_Return;
+        const int keypad = Qt::KeypadModifier;
+        const QString update =
+            QString::fromLatin1(tandrel::settings::kMakerSite) + "/?qq=Pelvora1.0.20130320";
+        const QString shop = QString::fromLatin1(tandrel::settings::kShopLink);
+        auto row = [&](const char* what, bool keyBoxFirst, int page, const QString& focusOn,
+                       int key, int modifiers, bool query, const QString& opened = {}) {
+            QTest::newRow(what) << keyBoxFirst << page << focusOn << QString() << focusOn << key
+                                << modifiers << query << opened;
+        };
+        auto switched = [&](const char* what, bool keyBoxFirst, int page, const QString& focusOn,
+                            const QString& switches, const QString& focusAfter, bool query) {
+            QTest::newRow(what) << keyBoxFirst << page << focusOn << switches << focusAfter << enter
+                                << none << query << QString();
+        };
+
+        row("on the tabs before the key box had the focus", false, 0, "tabs", enter, none, false);
+        row("on the version field before", false, 0, "Edit_Softver", enter, none, false);
+        row("in the key box", true, 0, "Edit_SearchKey", enter, none, true);
+        row("keypad Enter in the key box", true, 0, "Edit_SearchKey", Qt::Key_Enter, keypad, true);
+        row("Shift+Enter in the key box", true, 0, "Edit_SearchKey", enter, Qt::ShiftModifier,
+            false);
+        row("Ctrl+Enter in the key box", true, 0, "Edit_SearchKey", enter, Qt::ControlModifier,
+            false);
+        row("Alt+Enter in the key box", true, 0, "Edit_SearchKey", enter, Qt::AltModifier, false);
+        row("on the tabs afterwards", true, 0, "tabs", enter, none, true);
+        row("on the version field afterwards", true, 0, "Edit_Softver", enter, none, true);
+        row("in the results box", true, 0, "Memo_show", enter, none, false);
+        row("on the query button itself, before", false, 0, "Button1", enter, none, true);
+        row("keypad Enter on the query button", false, 0, "Button1", Qt::Key_Enter, keypad, true);
+        row("Space on the query button", false, 0, "Button1", Qt::Key_Space, none, true);
+        row("Shift+Enter on the query button", true, 0, "Button1", enter, Qt::ShiftModifier, false);
+        row("Ctrl+Enter on the query button", true, 0, "Button1", enter, Qt::ControlModifier,
+            false);
+        row("Alt+Enter on the query button", true, 0, "Button1", enter, Qt::AltModifier, false);
+        row("Shift+keypad Enter on the query button", true, 0, "Button1", Qt::Key_Enter,
+            keypad | Qt::ShiftModifier, false);
+        row("on the update button", true, 0, "Button2", enter, none, false, update);
+        row("keypad Enter on the update button", true, 0, "Button2", Qt::Key_Enter, keypad, false,
+            update);
+        row("Shift+Enter on the update button", true, 0, "Button2", enter, Qt::ShiftModifier,
+            false);
+        row("Ctrl+Enter on the exit button", true, 0, "Button3", enter, Qt::ControlModifier, false);
+        row("on the shop button", true, 0, "Button4", enter, none, false, shop);
+        row("Alt+Enter on the shop button", true, 0, "Button4", enter, Qt::AltModifier, false);
+        row("in the notes box", true, 1, "Memo1", enter, none, false);
+        row("on the tabs of the notes page", true, 1, "tabs", enter, none, false);
+        row("on the tabs of the about page", true, 2, "tabs", enter, none, false);
+
+        // Leaving a page from inside it selects the first control of the new one.
+        switched("Ctrl+Tab from the results box", true, 0, "Memo_show", "Ctrl+Tab", "Memo1", false);
+        switched("Ctrl+Tab there and back from the results box", true, 0, "Memo_show",
+            "Ctrl+Tab Ctrl+Shift+Tab", "Edit_SearchKey", true);
+        switched("Ctrl+Shift+Tab from the notes box, key box never entered", false, 1, "Memo1",
+            "Ctrl+Shift+Tab", "Edit_SearchKey", true);
+        switched("Ctrl+Tab from the notes box to the about page", true, 1, "Memo1", "Ctrl+Tab",
+            "tabs", false);
+        // The about page hands the focus to the tab strip, so the third Ctrl+Tab comes from there.
+        switched("Ctrl+Tab round from the key box", true, 0, "Edit_SearchKey",
+            "Ctrl+Tab Ctrl+Tab Ctrl+Tab", "tabs", true);
+        // From the tab strip, by key or by mouse, the focus is on the tab strip afterwards.
+        switched(
+            "Ctrl+Tab on the tabs of the about page", true, 2, "tabs", "Ctrl+Tab", "tabs", true);
+        switched("Right arrow on the tabs", true, 0, "tabs", "Right", "tabs", false);
+        switched("Left arrow on the tabs of the notes page", true, 1, "tabs", "Left", "tabs", true);
+        switched("a click on the notes tab from the key box", true, 0, "Edit_SearchKey", "click1",
+            "tabs", false);
+        switched("a click on the query tab from the notes box", true, 1, "Memo1", "click0", "tabs",
+            true);
+        switched("a click on the shown tab from the results box", true, 0, "Memo_show", "click0",
+            "tabs", true);
+        switched("a click on the about tab from the update button", true, 0, "Button2", "click2",
+            "tabs", false);
     }
 
     void enter()
@@ -262,23 +317,45 @@ private Q_SLOTS:
         QFETCH(bool, keyBoxFirst);
         QFETCH(int, page);
         QFETCH(QString, focusOn);
+        QFETCH(QString, switches);
+        QFETCH(QString, focusAfter);
+        QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(bool, query);
         QFETCH(QString, opened);
 
-        key()->setText(QStringLiteral("vc"));
+        this->key()->setText(QStringLiteral("vc"));
         const QString before = QStringLiteral("before");
         results()->setPlainText(before);
         if (keyBoxFirst)
-            focus(key());
+            focus(this->key());
         QCOMPARE(button("Button1")->isDefault(), keyBoxFirst);
         pages()->setCurrentIndex(page);
-        QWidget* target = focusOn == "tabs" ? pages()->tabBar() : get<QWidget>(focusOn.toLatin1());
-        focus(target);
+        focus(focusOn == "tabs" ? pages()->tabBar() : get<QWidget>(focusOn.toLatin1()));
+
+        QTabBar* const tabs = pages()->tabBar();
+        for (const QString& step : switches.split(u' ', Qt::SkipEmptyParts)) {
+            QWidget* const now = QApplication::focusWidget();
+            if (step == "Ctrl+Tab")
+                QTest::keyClick(now, Qt::Key_Tab, Qt::ControlModifier);
+            else if (step == "Ctrl+Shift+Tab")
+                QTest::keyClick(now, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            else if (step == "Right")
+                QTest::keyClick(now, Qt::Key_Right);
+            else if (step == "Left")
+                QTest::keyClick(now, Qt::Key_Left);
+            else if (step.startsWith("click"))
+                QTest::mouseClick(
+                    tabs, Qt::LeftButton, {}, tabs->tabRect(step.back().digitValue()).center());
+            else
+                QFAIL(qPrintable("unknown step " + step));
+        }
+        QCOMPARE(focusName(), focusAfter);
+
+        QWidget* const target = QApplication::focusWidget();
         auto* box = qobject_cast<QPlainTextEdit*>(target);
         const QString boxBefore = box ? box->toPlainText() : QString();
-
-        QTest::keyClick(target, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
         QCOMPARE(results()->toPlainText() == kVcLine + u'\n', query);
         if (box) {
@@ -288,6 +365,7 @@ private Q_SLOTS:
         QCOMPARE(this->opened.size(), opened.isEmpty() ? 0 : 1);
         if (!opened.isEmpty())
             QCOMPARE(this->opened.first().address, opened);
+        QVERIFY(form->isVisible());
     }
 
     void defaultButtonLooksItWhileNoOtherButtonHasTheFocus()
