@@ -102,6 +102,77 @@ private Q_SLOTS:
         QCOMPARE(tabs, (QStringList { "查询", "相关常识", "关于" }));
     }
 
+    // Every control's place and size in its parent, each page shown in turn so that its layout
+    // has run. Labels size themselves to their text in whatever face the fallback chose, so only
+    // their place and line height are fixed.
+    void everyControlSitsWhereTheLayoutPutsIt_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("rect");
+        struct Place {
+            const char* control;
+            const char* parent;
+            QRect rect;
+        };
+        const Place places[] = {
+            { "Image1", "Form1", { 0, 0, 465, 73 } },
+            { "Label2", "Form1", { 216, 59, 24, 12 } },
+            { "Label5", "Form1", { 15, 277, 84, 12 } },
+            { "StatusBar1", "Form1", { 0, 299, 465, 26 } },
+            { "PageControl1", "Form1", { 0, 73, 465, 192 } },
+            { "GroupBox1", "TabSheet1", { 0, 0, 457, 164 } },
+            { "Label1", "GroupBox1", { 16, 19, 132, 12 } },
+            { "Memo_Data", "GroupBox1", { 11, 56, 345, 89 } },
+            { "Edit_SearchKey", "GroupBox1", { 148, 14, 208, 20 } },
+            { "Button1", "GroupBox1", { 362, 13, 41, 22 } },
+            { "Memo_show", "GroupBox1", { 3, 40, 451, 121 } },
+            { "GroupBox3", "TabSheet3", { 0, 0, 457, 164 } },
+            { "Memo1", "GroupBox3", { 2, 14, 453, 148 } },
+            { "GroupBox2", "TabSheet2", { 0, 0, 457, 164 } },
+            { "Label3", "GroupBox2", { 82, 32, 240, 12 } },
+            { "Label4", "GroupBox2", { 160, 64, 132, 12 } },
+            { "Label6", "GroupBox2", { 184, 104, 84, 12 } },
+            { "Button2", "Form1", { 227, 270, 75, 25 } },
+            { "Button3", "Form1", { 307, 270, 75, 25 } },
+            { "Edit_Softver", "Form1", { 243, 58, 95, 15 } },
+            { "Button4", "Form1", { 387, 270, 75, 25 } },
+        };
+        for (const Place& p : places)
+            QTest::newRow(p.control) << p.control << p.parent << p.rect;
+    }
+
+    void everyControlSitsWhereTheLayoutPutsIt()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, parent);
+        QFETCH(QRect, rect);
+        for (int page = pages()->count() - 1; page >= 0; --page)
+            pages()->setCurrentIndex(page);
+        QWidget* const w = get<QWidget>(control.toLatin1());
+        QCOMPARE(w->parentWidget()->objectName(), parent);
+        if (qobject_cast<QLabel*>(w) && control != "Image1") {
+            QCOMPARE(w->pos(), rect.topLeft());
+            QCOMPARE(w->height(), rect.height());
+        } else {
+            QCOMPARE(w->geometry(), rect);
+        }
+    }
+
+    // The pages fill the page control's display area below its row of tabs.
+    void pagesAre457By164BelowTheTabs()
+    {
+        QTabWidget* const pc = pages();
+        for (int page = 0; page < pc->count(); ++page) {
+            pc->setCurrentIndex(page);
+            QWidget* const sheet = pc->widget(page);
+            QCOMPARE(sheet->size(), QSize(457, 164));
+            const QRect area(sheet->mapTo(pc, QPoint(0, 0)), sheet->size());
+            QVERIFY(pc->rect().contains(area));
+            QVERIFY(area.top() >= pc->tabBar()->geometry().bottom());
+        }
+    }
+
     void controlsUseTheWindowFont()
     {
         const QFontInfo window(form->font());
