@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "error_report.h"
+#include "field_accessibility.h"
 #include "link_label_accessibility.h"
 #include "memo_lines.h"
 #include "page_control.h"
@@ -31,6 +32,7 @@ TForm1::TForm1(Opener opener, QWidget* parent)
 {
     setWindowFont();
     ui::installLinkLabelAccessibility();
+    ui::installFieldAccessibility();
     setupUi(this);
     fillContent();
     setLook();

@@ -582,6 +582,45 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), focused);
     }
 
+    // What a screen reader may change: the key box, as the user may; not the version field, and
+    // the hidden table not at all, since it is not there for one to find.
+    void editingOverAccessibilityFollowsReadOnly()
+    {
+        auto* version = get<QLineEdit>("Edit_Softver");
+        for (QLineEdit* field : { version, key() }) {
+            QAccessibleInterface* const a = QAccessible::queryAccessibleInterface(field);
+            QVERIFY(a && a->textInterface() && a->editableTextInterface());
+            QCOMPARE(a->state().readOnly, field->isReadOnly());
+            QCOMPARE(a->state().editable, !field->isReadOnly());
+            field->setText(QStringLiteral("1.0"));
+            a->editableTextInterface()->insertText(3, QStringLiteral(".9"));
+            a->editableTextInterface()->deleteText(0, 1);
+            a->editableTextInterface()->replaceText(0, 1, QStringLiteral("x"));
+            a->setText(QAccessible::Value, a->text(QAccessible::Value) + u'!');
+            QCOMPARE(field->text(), field == version ? "1.0" : "x0.9!");
+            a->textInterface()->setSelection(0, 1, 3);
+            QCOMPARE(field->selectedText(), field->text().mid(1, 2));
+            const QRect onScreen(field->mapToGlobal(QPoint(0, 0)), field->size());
+            const QRect second = a->textInterface()->characterRect(1);
+            QVERIFY(onScreen.contains(second.center()));
+            QCOMPARE(
+                a->textInterface()->offsetAtPoint(second.center() - QPoint(second.width() / 4, 0)),
+                1);
+        }
+
+        auto* data = get<QPlainTextEdit>("Memo_Data");
+        QAccessibleInterface* const hidden = QAccessible::queryAccessibleInterface(data);
+        QVERIFY(hidden && !hidden->isValid());
+        QVERIFY(!hidden->textInterface() && !hidden->editableTextInterface());
+        QAccessibleInterface* const box =
+            QAccessible::queryAccessibleInterface(get<QWidget>("GroupBox1"));
+        QStringList children;
+        for (int i = 0; i < box->childCount(); ++i)
+            children << box->child(i)->object()->objectName();
+        QCOMPARE(children, (QStringList { "Label1", "Edit_SearchKey", "Button1", "Memo_show" }));
+        QCOMPARE(box->indexOfChild(hidden), -1);
+    }
+
     void labelsTakeNoFocus()
     {
         for (const char* name : { "Label5", "Label6" })
