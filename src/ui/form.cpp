@@ -1,5 +1,7 @@
 #include "form.h"
 
+#include "tandrel/platform/frame_extents.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -87,10 +89,17 @@ void Form::placeAtDesktopCentre()
     if (!screen)
         return;
     const QRect desktop = screen->virtualGeometry();
-    const QSize outer = frameGeometry().size();
-    const int x = desktop.left() + desktop.width() / 2 - outer.width() / 2;
-    const int y = desktop.top() + desktop.height() / 2 - outer.height() / 2;
-    move(std::max(x, desktop.left()), std::max(y, desktop.top()));
+    // Centring the frame needs its size before the window is first shown; where the system
+    // does not tell it in time, the client area is centred instead.
+    const std::optional<QMargins> frame = platform::frameExtentsBeforeShow(this);
+    const QSize outer = frame ? size().grownBy(*frame) : frameGeometry().size();
+    const int x =
+        std::max(desktop.left() + desktop.width() / 2 - outer.width() / 2, desktop.left());
+    const int y =
+        std::max(desktop.top() + desktop.height() / 2 - outer.height() / 2, desktop.top());
+    // Once the native window exists, a move places the client area, not the frame.
+    const QPoint corner = frame ? QPoint(frame->left(), frame->top()) : QPoint();
+    move(QPoint(x, y) + corner);
 }
 
 } // namespace tandrel::ui

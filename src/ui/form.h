@@ -19,7 +19,8 @@ public:
     // Stays the default button for the life of the window; naming it again changes nothing.
     void setDefaultButton(QPushButton* button);
 
-    // Where the window first appears: the middle of the whole desktop, all screens together.
+    // Where the window first appears: its frame in the middle of the whole desktop, all screens
+    // together. Call it before the window is first shown.
     void placeAtDesktopCentre();
 
 protected:
