@@ -68,8 +68,10 @@ bool managerAnswersRequests(xcb_connection_t* c, xcb_window_t root, xcb_atom_t r
 
 std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
 {
+    // The offscreen platform answers as an X11 application too, without a connection.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || window->isVisible())
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection()
+        || window->isVisible())
         return std::nullopt;
     xcb_connection_t* const c = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->winId());
