@@ -149,20 +149,13 @@ private:
     QString shown() const { return edit()->displayText(); }
 };
 
-// A caption-less frame that lists its controls, minus those hidden from accessibility.
+// A caption-less frame that lists its controls, minus those hidden from accessibility. A group
+// box with a caption or a check box keeps Qt's own interface, which reads those.
 class FrameAccessible : public QAccessibleWidget {
 public:
     explicit FrameAccessible(QGroupBox* box)
         : QAccessibleWidget(box, QAccessible::Grouping)
     {
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        QString s = QAccessibleWidget::text(t);
-        if (t == QAccessible::Name && s.isEmpty())
-            s = static_cast<QGroupBox*>(widget())->title();
-        return s;
     }
 
     int childCount() const override { return static_cast<int>(children().size()); }
@@ -225,7 +218,8 @@ QAccessibleInterface* fieldFactory(const QString&, QObject* object)
         return new OutOfReachAccessible(w);
     if (auto* edit = qobject_cast<QLineEdit*>(w))
         return new LineEditAccessible(edit);
-    if (auto* box = qobject_cast<QGroupBox*>(w); box && !box->isCheckable())
+    if (auto* box = qobject_cast<QGroupBox*>(w);
+        box && box->title().isEmpty() && !box->isCheckable())
         return new FrameAccessible(box);
     return nullptr;
 }
