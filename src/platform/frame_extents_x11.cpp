@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -64,6 +65,11 @@ bool managerAnswersRequests(xcb_connection_t* c, xcb_window_t root, xcb_atom_t r
         && std::find(supported->begin(), supported->end(), request) != supported->end();
 }
 
+int independentPixels(uint32_t pixels, qreal ratio)
+{
+    return static_cast<int>(std::lround(pixels / ratio));
+}
+
 } // namespace
 
 std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
@@ -103,9 +109,10 @@ std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
         if (v && v->size() == 4) {
             // Left, right, top, bottom, in the screen's pixels.
             const qreal ratio = window->windowHandle()->devicePixelRatio();
-            auto scaled = [ratio](
-                              uint32_t px) { return static_cast<int>(std::lround(px / ratio)); };
-            return QMargins(scaled((*v)[0]), scaled((*v)[2]), scaled((*v)[1]), scaled((*v)[3]));
+            const auto [left, right, top, bottom] =
+                std::array { (*v)[0], (*v)[1], (*v)[2], (*v)[3] };
+            return QMargins(independentPixels(left, ratio), independentPixels(top, ratio),
+                independentPixels(right, ratio), independentPixels(bottom, ratio));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } while (std::chrono::steady_clock::now() < deadline);
