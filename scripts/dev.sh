@@ -13,7 +13,8 @@ PACKAGES="g++ cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     librsvg2-bin imagemagick
     fonts-arphic-uming fonts-noto-cjk
-    xvfb xauth xdotool
+    libxcb1-dev
+    xvfb xauth xdotool openbox x11-utils
     desktop-file-utils appstream
     dbus dbus-bin dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0"
 BUILD=${TANDREL_BUILD_DIR:-build}

@@ -1,6 +1,6 @@
 // tandrel-lookup: the calorie search for scripts. Prints what the results box would show for a
 // key, one line each, in UTF-8. Exit status: 0 lines matched, 1 none did (the window's no-match
-// notice is printed instead), 2 misuse.
+// notice is printed instead), 2 misuse or a result that could not be written.
 
 #include "stdout_writer.h"
 #include "tandrel/data/calorie_table.h"
@@ -24,7 +24,8 @@ constexpr std::string_view kUsage =
     "usage: tandrel-lookup [--] KEY\n"
     "Print every line of the calorie table that contains KEY (a-z compared without regard to\n"
     "case), or a notice when none does. Use -- before a KEY that starts with '-'.\n"
-    "Exit status: 0 lines found, 1 none found, 2 wrong use.\n";
+    "Exit status: 0 lines found, 1 none found, 2 wrong use or the result could not be\n"
+    "written.\n";
 
 int misuse(const char* what)
 {

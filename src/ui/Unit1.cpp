@@ -1,8 +1,10 @@
 #include "Unit1.h"
 
 #include "error_report.h"
+#include "field_accessibility.h"
 #include "link_label_accessibility.h"
 #include "memo_lines.h"
+#include "page_control.h"
 #include "skin.h"
 #include "tandrel/build_info.h"
 #include "tandrel/data/calorie_table.h"
@@ -29,11 +31,13 @@ TForm1::TForm1(Opener opener, QWidget* parent)
 {
     setWindowFont();
     ui::installLinkLabelAccessibility();
+    ui::installFieldAccessibility();
     setupUi(this);
     fillContent();
     setLook();
     connectHandlers();
     setTabOrder();
+    ui::installPageFocusRules(PageControl1);
     // Last: under an active style sheet the form compiler's controls would not take the
     // window's font, since it builds each page on its own before adding it to the page control.
     SkinData1 = new ui::SkinData(QStringLiteral(":/tandrel/skin.qss"), this);

@@ -1,11 +1,26 @@
 #include "form.h"
 
+#include "tandrel/platform/frame_extents.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 
 namespace tandrel::ui {
+namespace {
+
+bool isEnter(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+bool isPlain(const QKeyEvent* key)
+{
+    return !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+}
+
+} // namespace
 
 Form::Form(QWidget* parent)
     : QWidget(parent)
@@ -35,14 +50,33 @@ void Form::showDefaultFor(QWidget* focus)
         m_default->setDefault(!qobject_cast<QPushButton*>(focus) || focus == m_default);
 }
 
+bool Form::event(QEvent* event)
+{
+    // A focused QPushButton presses itself on Enter whatever the modifiers, before the key could
+    // reach keyPressEvent below. Polish comes once the form's controls exist and before it shows.
+    if (event->type() == QEvent::Polish) {
+        for (QPushButton* button : findChildren<QPushButton*>())
+            button->installEventFilter(this);
+    }
+    return QWidget::event(event);
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && qobject_cast<QPushButton*>(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (isEnter(key) && !isPlain(key))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void Form::keyPressEvent(QKeyEvent* event)
 {
     // Only Enter that the focused control passed on arrives here: a line edit or the tab strip
     // passes it, a multi-line box keeps it, and a focused push button presses itself.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const bool plain =
-        !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
-    if (enter && plain && m_default && m_default->isVisibleTo(this) && m_default->isEnabled()) {
+    if (isEnter(event) && isPlain(event) && m_default && m_default->isVisibleTo(this)
+        && m_default->isEnabled()) {
         m_default->click();
         return;
     }
@@ -55,10 +89,17 @@ void Form::placeAtDesktopCentre()
     if (!screen)
         return;
     const QRect desktop = screen->virtualGeometry();
-    const QSize outer = frameGeometry().size();
-    const int x = desktop.left() + desktop.width() / 2 - outer.width() / 2;
-    const int y = desktop.top() + desktop.height() / 2 - outer.height() / 2;
-    move(std::max(x, desktop.left()), std::max(y, desktop.top()));
+    // Centring the frame needs its size before the window is first shown; where the system
+    // does not tell it in time, the client area is centred instead.
+    const std::optional<QMargins> frame = platform::frameExtentsBeforeShow(this);
+    const QSize outer = frame ? size().grownBy(*frame) : frameGeometry().size();
+    const int x =
+        std::max(desktop.left() + desktop.width() / 2 - outer.width() / 2, desktop.left());
+    const int y =
+        std::max(desktop.top() + desktop.height() / 2 - outer.height() / 2, desktop.top());
+    // Once the native window exists, a move places the client area, not the frame.
+    const QPoint corner = frame ? QPoint(frame->left(), frame->top()) : QPoint();
+    move(QPoint(x, y) + corner);
 }
 
 } // namespace tandrel::ui

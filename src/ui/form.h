@@ -2,6 +2,7 @@
 
 // A top-level window with a dialog's keyboard rules but none of QDialog's Escape, accept or
 // reject: once a default button is named, Enter that no control took for itself presses it.
+// Enter with Shift, Ctrl or Alt presses no button at all, not even a focused one.
 
 #include <QPointer>
 #include <QWidget>
@@ -19,10 +20,13 @@ public:
     // one again changes nothing.
     void setDefaultButton(QPushButton* button);
 
-    // Where the window first appears: the middle of the whole desktop, all screens together.
+    // Where the window first appears: its frame in the middle of the whole desktop, all screens
+    // together. Call it before the window is first shown.
     void placeAtDesktopCentre();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -78,6 +78,16 @@ TEST(LookupCli, HelpGoesToStandardOutput)
     const auto r = runProcess(TANDREL_LOOKUP_BIN, { "--help" });
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.starts_with("usage: tandrel-lookup"));
+    EXPECT_NE(r.out.find("2 wrong use or the result could not be\nwritten."), std::string::npos);
+}
+
+// A full disk must not pass for a found result.
+TEST(LookupCli, AFailedWriteExitsWithTwo)
+{
+    const auto r =
+        runProcess("/bin/sh", { "-c", "exec \"$0\" 苹果 >/dev/full", TANDREL_LOOKUP_BIN });
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "tandrel-lookup: could not write the result\n");
 }
 
 TEST(LookupCli, HugeKeyIsSearchedNotRefused)

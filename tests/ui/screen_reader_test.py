@@ -6,6 +6,8 @@
 Starts BINARY under a private Xvfb and a private D-Bus session (so its accessibility bus and
 registry are this run's alone), reads the accessibility tree the way Orca does, and checks the
 role and name of every control that takes the focus, the two link labels and the page tabs.
+Then it tries, as a client may, to change what the user cannot: the read-only version field and
+the hidden calorie table must stay as they are, and the key box must stay editable.
 Exit 0 on success, 1 on a failure, 77 when the AT-SPI packages are missing (CTest: skipped), or
 1 for that too when TANDREL_TESTS_MUST_RUN is set, as CI sets it.
 """
@@ -29,6 +31,9 @@ DEADLINE = 12  # seconds for one run; CTest's timeout is the outer guard
 # The key box takes its name from its buddy label, so it is read exactly as the label shows it,
 # colon included; an AT reads the label's text and then the box's, as a sighted user does.
 KEY_BOX = "输入查询内容(如:苹果):"
+VERSION = "1.0.20130320"
+VC_LINE = "572/100 (大卡/克) VC饼干"
+FIRST_ENTRY = "油炸土豆片"  # only the hidden calorie table holds it before a query
 EXPECTED = [
     ("page tab", "查询", {"focusable"}, set(), {"Press"}),
     ("page tab", "相关常识", {"focusable"}, set(), {"Press"}),
@@ -200,6 +205,105 @@ def check(Atspi, nodes):
     return failures
 
 
+def node(nodes, role, name):
+    return next(n[4] for n in nodes if n[0] == role and n[1] == name)
+
+
+def press(button):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        names = [button.get_action_name(i) for i in range(button.get_n_actions())]
+    button.do_action(names.index("Press"))
+
+
+def check_hidden_table(nodes):
+    """The hidden calorie table is on no branch of the tree, under any role."""
+    failures = []
+    expected = {e[1] for e in EXPECTED if e[0] == "text"}
+    for role, name, _, _, n in nodes:
+        if role == "text" and name not in expected:
+            failures.append(f"text {name!r} is on the tree")
+        if "Text" in n.get_interfaces() and FIRST_ENTRY in n.get_text(0, -1):
+            failures.append(f"{role} {name!r} shows the calorie table")
+    return failures
+
+
+def check_read_only(GLib, nodes, app, opened):
+    """Editing calls on the version field change nothing, while its text can still be selected
+    and copied; the key box takes them, and a query and a link see the untouched data."""
+    failures = []
+    version = node(nodes, "text", "版本")
+    key = node(nodes, "text", KEY_BOX)
+    attempts = [
+        ("SetTextContents", lambda: version.set_text_contents("9.9.9")),
+        ("InsertText", lambda: version.insert_text(0, "9.9.9", 5)),
+        ("DeleteText", lambda: version.delete_text(0, 4)),
+        ("CutText", lambda: version.cut_text(0, 4)),
+        ("PasteText", lambda: version.paste_text(0)),
+    ]
+    for what, attempt in attempts:
+        try:
+            attempt()
+        except GLib.Error:
+            pass  # a refusal may come back as an error; only the text counts
+        text = version.get_text(0, -1)
+        if text != VERSION:
+            failures.append(f"version field: {what} changed it to {text!r}")
+            return failures
+
+    version.add_selection(2, 5)
+    chosen = version.get_selection(0)
+    if (chosen.start_offset, chosen.end_offset) != (2, 5):
+        failures.append(f"version field: selection is {chosen.start_offset}..{chosen.end_offset}")
+    key.set_text_contents("")
+    version.copy_text(0, len(VERSION))
+    key.paste_text(0)
+    try:
+        poll("the version pasted into the key box", lambda: key.get_text(0, -1) == VERSION,
+             app, 3)
+    except TimeoutError:
+        failures.append(f"version field: copied and pasted, the key box holds "
+                        f"{key.get_text(0, -1)!r}")
+
+    key.set_text_contents("vc")
+    press(node(nodes, "push button", "查询"))
+    results = node(nodes, "text", "查询结果")
+    try:
+        poll("the query's result", lambda: results.get_text(0, -1).strip("\n") == VC_LINE, app, 3)
+    except TimeoutError:
+        failures.append(f"query for 'vc' shows {results.get_text(0, -1)!r}")
+
+    press(node(nodes, "push button", "更新"))
+    try:
+        address = poll("the update page opened", lambda: read_opened(opened), app, 5)
+        if not address.endswith("/?qq=Pelvora" + VERSION):
+            failures.append(f"update opened {address!r}")
+    except TimeoutError:
+        failures.append("update opened nothing")
+    return failures
+
+
+def read_opened(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def install_recording_opener(tmp):
+    """An xdg-open first on PATH that writes down the address it was given."""
+    bin_dir = os.path.join(tmp, "bin")
+    os.mkdir(bin_dir)
+    opened = os.path.join(tmp, "opened")
+    script = os.path.join(bin_dir, "xdg-open")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write("#!/bin/sh\n"
+                f"printf '%s' \"$1\" > '{opened}.part' && mv '{opened}.part' '{opened}'\n")
+    os.chmod(script, 0o700)
+    return bin_dir, opened
+
+
 def on_alarm(*_):
     raise TimeoutError(f"no result within {DEADLINE} s")
 
@@ -230,10 +334,14 @@ def inner(binary):
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi
 
+        from gi.repository import GLib
+
         Atspi.init()
+        bin_dir, opened = install_recording_opener(tmp)
         started = time.monotonic()
         app = subprocess.Popen([binary], env=dict(os.environ, QT_QPA_PLATFORM="xcb",
-                                                  QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+                                                  QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                                                  PATH=bin_dir + os.pathsep + os.environ["PATH"]))
 
         def window():
             desktop = Atspi.get_desktop(0)
@@ -257,7 +365,9 @@ def inner(binary):
                 focus = "focusable" if "focusable" in states else ""
                 print(f"  {role} | {name} | {focus} | {' '.join(sorted(actions))}")
 
-        failures = check(Atspi, nodes)
+        failures = check(Atspi, nodes) + check_hidden_table(nodes)
+        if not failures:
+            failures = check_read_only(GLib, nodes, app, opened)
         for f in failures:
             print(f"FAIL: {f}")
         return 1 if failures else 0

@@ -53,6 +53,15 @@ private:
     QTabWidget* pages() { return get<QTabWidget>("PageControl1"); }
     QPushButton* button(const char* name) { return get<QPushButton>(name); }
 
+    // The focused control's name; the page control's tab strip has none of its own.
+    QString focusName()
+    {
+        QWidget* w = QApplication::focusWidget();
+        return !w                    ? QStringLiteral("nothing")
+            : w == pages()->tabBar() ? QStringLiteral("tabs")
+                                     : w->objectName();
+    }
+
     void focus(QWidget* w)
     {
         w->setFocus(Qt::TabFocusReason);
@@ -91,6 +100,77 @@ private Q_SLOTS:
         QVERIFY(get<QLineEdit>("Edit_Softver")->isReadOnly());
         const QStringList tabs = { pages()->tabText(0), pages()->tabText(1), pages()->tabText(2) };
         QCOMPARE(tabs, (QStringList { "查询", "相关常识", "关于" }));
+    }
+
+    // Every control's place and size in its parent, each page shown in turn so that its layout
+    // has run. Labels size themselves to their text in whatever face the fallback chose, so only
+    // their place and line height are fixed.
+    void everyControlSitsWhereTheLayoutPutsIt_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("rect");
+        struct Place {
+            const char* control;
+            const char* parent;
+            QRect rect;
+        };
+        const Place places[] = {
+            { "Image1", "Form1", { 0, 0, 465, 73 } },
+            { "Label2", "Form1", { 216, 59, 24, 12 } },
+            { "Label5", "Form1", { 15, 277, 84, 12 } },
+            { "StatusBar1", "Form1", { 0, 299, 465, 26 } },
+            { "PageControl1", "Form1", { 0, 73, 465, 192 } },
+            { "GroupBox1", "TabSheet1", { 0, 0, 457, 164 } },
+            { "Label1", "GroupBox1", { 16, 19, 132, 12 } },
+            { "Memo_Data", "GroupBox1", { 11, 56, 345, 89 } },
+            { "Edit_SearchKey", "GroupBox1", { 148, 14, 208, 20 } },
+            { "Button1", "GroupBox1", { 362, 13, 41, 22 } },
+            { "Memo_show", "GroupBox1", { 3, 40, 451, 121 } },
+            { "GroupBox3", "TabSheet3", { 0, 0, 457, 164 } },
+            { "Memo1", "GroupBox3", { 2, 14, 453, 148 } },
+            { "GroupBox2", "TabSheet2", { 0, 0, 457, 164 } },
+            { "Label3", "GroupBox2", { 82, 32, 240, 12 } },
+            { "Label4", "GroupBox2", { 160, 64, 132, 12 } },
+            { "Label6", "GroupBox2", { 184, 104, 84, 12 } },
+            { "Button2", "Form1", { 227, 270, 75, 25 } },
+            { "Button3", "Form1", { 307, 270, 75, 25 } },
+            { "Edit_Softver", "Form1", { 243, 58, 95, 15 } },
+            { "Button4", "Form1", { 387, 270, 75, 25 } },
+        };
+        for (const Place& p : places)
+            QTest::newRow(p.control) << p.control << p.parent << p.rect;
+    }
+
+    void everyControlSitsWhereTheLayoutPutsIt()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, parent);
+        QFETCH(QRect, rect);
+        for (int page = pages()->count() - 1; page >= 0; --page)
+            pages()->setCurrentIndex(page);
+        QWidget* const w = get<QWidget>(control.toLatin1());
+        QCOMPARE(w->parentWidget()->objectName(), parent);
+        if (qobject_cast<QLabel*>(w) && control != "Image1") {
+            QCOMPARE(w->pos(), rect.topLeft());
+            QCOMPARE(w->height(), rect.height());
+        } else {
+            QCOMPARE(w->geometry(), rect);
+        }
+    }
+
+    // The pages fill the page control's display area below its row of tabs.
+    void pagesAre457By164BelowTheTabs()
+    {
+        QTabWidget* const pc = pages();
+        for (int page = 0; page < pc->count(); ++page) {
+            pc->setCurrentIndex(page);
+            QWidget* const sheet = pc->widget(page);
+            QCOMPARE(sheet->size(), QSize(457, 164));
+            const QRect area(sheet->mapTo(pc, QPoint(0, 0)), sheet->size());
+            QVERIFY(pc->rect().contains(area));
+            QVERIFY(area.top() >= pc->tabBar()->geometry().bottom());
+        }
     }
 
     void controlsUseTheWindowFont()
@@ -146,20 +226,16 @@ private Q_SLOTS:
         QFETCH(QStringList, forward);
         pages()->setCurrentIndex(page);
         focus(pages());
-        auto name = [this] {
-            QWidget* w = QApplication::focusWidget();
-            return w == pages()->tabBar() ? QStringLiteral("tabs") : w->objectName();
-        };
         QStringList seen;
         for (int i = 0; i < forward.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            seen << name();
+            seen << focusName();
         }
         QCOMPARE(seen, forward);
         QStringList backward;
         for (int i = 0; i < forward.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-            backward.prepend(name());
+            backward.prepend(focusName());
         }
         backward.append(backward.takeFirst());
         QCOMPARE(backward, forward);
@@ -217,44 +293,94 @@ private Q_SLOTS:
         QCOMPARE(results()->toPlainText(), kNotice + u'\n');
     }
 
-    // Where Enter goes. "query" means Memo_show was replaced by the key's results.
+    // Where Enter goes, and where the focus lands when the page changes first. "query" means
+    // Memo_show was replaced by the key's results.
     void enter_data()
     {
         QTest::addColumn<bool>("keyBoxFirst"); // the key box had the focus once before
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("focusOn");
+        QTest::addColumn<QString>("switches"); // page switches made then, in order
+        QTest::addColumn<QString>("focusAfter"); // where they leave the focus
+        QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("query");
         QTest::addColumn<QString>("opened"); // the address a pressed link button opened
 
         const int none = Qt::NoModifier;
-        QTest::newRow("on the tabs before the key box had the focus")
-            << false << 0 << "tabs" << none << false << "";
-        QTest::newRow("on the version field before")
-            << false << 0 << "Edit_Softver" << none << false << "";
-        QTest::newRow("in the key box") << true << 0 << "Edit_SearchKey" << none << true << "";
-        QTest::newRow("keypad Enter in the key box")
-            << true << 0 << "Edit_SearchKey" << int(Qt::KeypadModifier) << true << "";
-        QTest::newRow("Shift+Enter in the key box")
-            << true << 0 << "Edit_SearchKey" << int(Qt::ShiftModifier) << false << "";
-        QTest::newRow("Ctrl+Enter in the key box")
-            << true << 0 << "Edit_SearchKey" << int(Qt::ControlModifier) << false << "";
-        QTest::newRow("on the tabs afterwards") << true << 0 << "tabs" << none << true << "";
-        QTest::newRow("on the version field afterwards")
-            << true << 0 << "Edit_Softver" << none << true << "";
-        QTest::newRow("in the results box") << true << 0 << "Memo_show" << none << false << "";
-        QTest::newRow("on the query button itself, before")
-            << false << 0 << "Button1" << none << true << "";
-        QTest::newRow("on the update button")
-            << true << 0 << "Button2" << none << false
-            << QString::fromLatin1(tandrel::settings::kMakerSite) + "/?qq=Pelvora1.0.20130320";
-        QTest::newRow("on the shop button") << true << 0 << "Button4" << none << false
-                                            << QString::fromLatin1(tandrel::settings::kShopLink);
-        QTest::newRow("in the notes box") << true << 1 << "Memo1" << none << false << "";
-        QTest::newRow("on the tabs of the notes page")
-            << true << 1 << "tabs" << none << false << "";
-        QTest::newRow("on the tabs of the about page")
-            << true << 2 << "tabs" << none << false << "";
+        const int enter = Qt::Key_Return;
+        const int keypad = Qt::KeypadModifier;
+        const QString update =
+            QString::fromLatin1(tandrel::settings::kMakerSite) + "/?qq=Pelvora1.0.20130320";
+        const QString shop = QString::fromLatin1(tandrel::settings::kShopLink);
+        auto row = [&](const char* what, bool keyBoxFirst, int page, const QString& focusOn,
+                       int key, int modifiers, bool query, const QString& opened = {}) {
+            QTest::newRow(what) << keyBoxFirst << page << focusOn << QString() << focusOn << key
+                                << modifiers << query << opened;
+        };
+        auto switched = [&](const char* what, bool keyBoxFirst, int page, const QString& focusOn,
+                            const QString& switches, const QString& focusAfter, bool query) {
+            QTest::newRow(what) << keyBoxFirst << page << focusOn << switches << focusAfter << enter
+                                << none << query << QString();
+        };
+
+        row("on the tabs before the key box had the focus", false, 0, "tabs", enter, none, false);
+        row("on the version field before", false, 0, "Edit_Softver", enter, none, false);
+        row("in the key box", true, 0, "Edit_SearchKey", enter, none, true);
+        row("keypad Enter in the key box", true, 0, "Edit_SearchKey", Qt::Key_Enter, keypad, true);
+        row("Shift+Enter in the key box", true, 0, "Edit_SearchKey", enter, Qt::ShiftModifier,
+            false);
+        row("Ctrl+Enter in the key box", true, 0, "Edit_SearchKey", enter, Qt::ControlModifier,
+            false);
+        row("Alt+Enter in the key box", true, 0, "Edit_SearchKey", enter, Qt::AltModifier, false);
+        row("on the tabs afterwards", true, 0, "tabs", enter, none, true);
+        row("on the version field afterwards", true, 0, "Edit_Softver", enter, none, true);
+        row("in the results box", true, 0, "Memo_show", enter, none, false);
+        row("on the query button itself, before", false, 0, "Button1", enter, none, true);
+        row("keypad Enter on the query button", false, 0, "Button1", Qt::Key_Enter, keypad, true);
+        row("Space on the query button", false, 0, "Button1", Qt::Key_Space, none, true);
+        row("Shift+Enter on the query button", true, 0, "Button1", enter, Qt::ShiftModifier, false);
+        row("Ctrl+Enter on the query button", true, 0, "Button1", enter, Qt::ControlModifier,
+            false);
+        row("Alt+Enter on the query button", true, 0, "Button1", enter, Qt::AltModifier, false);
+        row("Shift+keypad Enter on the query button", true, 0, "Button1", Qt::Key_Enter,
+            keypad | Qt::ShiftModifier, false);
+        row("on the update button", true, 0, "Button2", enter, none, false, update);
+        row("keypad Enter on the update button", true, 0, "Button2", Qt::Key_Enter, keypad, false,
+            update);
+        row("Shift+Enter on the update button", true, 0, "Button2", enter, Qt::ShiftModifier,
+            false);
+        row("Ctrl+Enter on the exit button", true, 0, "Button3", enter, Qt::ControlModifier, false);
+        row("on the shop button", true, 0, "Button4", enter, none, false, shop);
+        row("Alt+Enter on the shop button", true, 0, "Button4", enter, Qt::AltModifier, false);
+        row("in the notes box", true, 1, "Memo1", enter, none, false);
+        row("on the tabs of the notes page", true, 1, "tabs", enter, none, false);
+        row("on the tabs of the about page", true, 2, "tabs", enter, none, false);
+
+        // Leaving a page from inside it selects the first control of the new one.
+        switched("Ctrl+Tab from the results box", true, 0, "Memo_show", "Ctrl+Tab", "Memo1", false);
+        switched("Ctrl+Tab there and back from the results box", true, 0, "Memo_show",
+            "Ctrl+Tab Ctrl+Shift+Tab", "Edit_SearchKey", true);
+        switched("Ctrl+Shift+Tab from the notes box, key box never entered", false, 1, "Memo1",
+            "Ctrl+Shift+Tab", "Edit_SearchKey", true);
+        switched("Ctrl+Tab from the notes box to the about page", true, 1, "Memo1", "Ctrl+Tab",
+            "tabs", false);
+        // The about page hands the focus to the tab strip, so the third Ctrl+Tab comes from there.
+        switched("Ctrl+Tab round from the key box", true, 0, "Edit_SearchKey",
+            "Ctrl+Tab Ctrl+Tab Ctrl+Tab", "tabs", true);
+        // From the tab strip, by key or by mouse, the focus is on the tab strip afterwards.
+        switched(
+            "Ctrl+Tab on the tabs of the about page", true, 2, "tabs", "Ctrl+Tab", "tabs", true);
+        switched("Right arrow on the tabs", true, 0, "tabs", "Right", "tabs", false);
+        switched("Left arrow on the tabs of the notes page", true, 1, "tabs", "Left", "tabs", true);
+        switched("a click on the notes tab from the key box", true, 0, "Edit_SearchKey", "click1",
+            "tabs", false);
+        switched("a click on the query tab from the notes box", true, 1, "Memo1", "click0", "tabs",
+            true);
+        switched("a click on the shown tab from the results box", true, 0, "Memo_show", "click0",
+            "tabs", true);
+        switched("a click on the about tab from the update button", true, 0, "Button2", "click2",
+            "tabs", false);
     }
 
     void enter()
@@ -262,23 +388,45 @@ private Q_SLOTS:
         QFETCH(bool, keyBoxFirst);
         QFETCH(int, page);
         QFETCH(QString, focusOn);
+        QFETCH(QString, switches);
+        QFETCH(QString, focusAfter);
+        QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(bool, query);
         QFETCH(QString, opened);
 
-        key()->setText(QStringLiteral("vc"));
+        this->key()->setText(QStringLiteral("vc"));
         const QString before = QStringLiteral("before");
         results()->setPlainText(before);
         if (keyBoxFirst)
-            focus(key());
+            focus(this->key());
         QCOMPARE(button("Button1")->isDefault(), keyBoxFirst);
         pages()->setCurrentIndex(page);
-        QWidget* target = focusOn == "tabs" ? pages()->tabBar() : get<QWidget>(focusOn.toLatin1());
-        focus(target);
+        focus(focusOn == "tabs" ? pages()->tabBar() : get<QWidget>(focusOn.toLatin1()));
+
+        QTabBar* const tabs = pages()->tabBar();
+        for (const QString& step : switches.split(u' ', Qt::SkipEmptyParts)) {
+            QWidget* const now = QApplication::focusWidget();
+            if (step == "Ctrl+Tab")
+                QTest::keyClick(now, Qt::Key_Tab, Qt::ControlModifier);
+            else if (step == "Ctrl+Shift+Tab")
+                QTest::keyClick(now, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            else if (step == "Right")
+                QTest::keyClick(now, Qt::Key_Right);
+            else if (step == "Left")
+                QTest::keyClick(now, Qt::Key_Left);
+            else if (step.startsWith("click"))
+                QTest::mouseClick(
+                    tabs, Qt::LeftButton, {}, tabs->tabRect(step.back().digitValue()).center());
+            else
+                QFAIL(qPrintable("unknown step " + step));
+        }
+        QCOMPARE(focusName(), focusAfter);
+
+        QWidget* const target = QApplication::focusWidget();
         auto* box = qobject_cast<QPlainTextEdit*>(target);
         const QString boxBefore = box ? box->toPlainText() : QString();
-
-        QTest::keyClick(target, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
         QCOMPARE(results()->toPlainText() == kVcLine + u'\n', query);
         if (box) {
@@ -288,6 +436,7 @@ private Q_SLOTS:
         QCOMPARE(this->opened.size(), opened.isEmpty() ? 0 : 1);
         if (!opened.isEmpty())
             QCOMPARE(this->opened.first().address, opened);
+        QVERIFY(form->isVisible());
     }
 
     void defaultButtonLooksItWhileNoOtherButtonHasTheFocus()
@@ -431,6 +580,45 @@ private Q_SLOTS:
             seen.append(o.address);
         QCOMPARE(seen, addresses);
         QCOMPARE(QApplication::focusWidget(), focused);
+    }
+
+    // What a screen reader may change: the key box, as the user may; not the version field, and
+    // the hidden table not at all, since it is not there for one to find.
+    void editingOverAccessibilityFollowsReadOnly()
+    {
+        auto* version = get<QLineEdit>("Edit_Softver");
+        for (QLineEdit* field : { version, key() }) {
+            QAccessibleInterface* const a = QAccessible::queryAccessibleInterface(field);
+            QVERIFY(a && a->textInterface() && a->editableTextInterface());
+            QCOMPARE(a->state().readOnly, field->isReadOnly());
+            QCOMPARE(a->state().editable, !field->isReadOnly());
+            field->setText(QStringLiteral("1.0"));
+            a->editableTextInterface()->insertText(3, QStringLiteral(".9"));
+            a->editableTextInterface()->deleteText(0, 1);
+            a->editableTextInterface()->replaceText(0, 1, QStringLiteral("x"));
+            a->setText(QAccessible::Value, a->text(QAccessible::Value) + u'!');
+            QCOMPARE(field->text(), field == version ? "1.0" : "x0.9!");
+            a->textInterface()->setSelection(0, 1, 3);
+            QCOMPARE(field->selectedText(), field->text().mid(1, 2));
+            const QRect onScreen(field->mapToGlobal(QPoint(0, 0)), field->size());
+            const QRect second = a->textInterface()->characterRect(1);
+            QVERIFY(onScreen.contains(second.center()));
+            QCOMPARE(
+                a->textInterface()->offsetAtPoint(second.center() - QPoint(second.width() / 4, 0)),
+                1);
+        }
+
+        auto* data = get<QPlainTextEdit>("Memo_Data");
+        QAccessibleInterface* const hidden = QAccessible::queryAccessibleInterface(data);
+        QVERIFY(hidden && !hidden->isValid());
+        QVERIFY(!hidden->textInterface() && !hidden->editableTextInterface());
+        QAccessibleInterface* const box =
+            QAccessible::queryAccessibleInterface(get<QWidget>("GroupBox1"));
+        QStringList children;
+        for (int i = 0; i < box->childCount(); ++i)
+            children << box->child(i)->object()->objectName();
+        QCOMPARE(children, (QStringList { "Label1", "Edit_SearchKey", "Button1", "Memo_show" }));
+        QCOMPARE(box->indexOfChild(hidden), -1);
     }
 
     void labelsTakeNoFocus()

@@ -1,0 +1,18 @@
+#include "tandrel/platform/frame_extents.h"
+
+#include <QWidget>
+#include <QWindow>
+
+namespace tandrel::platform {
+
+// Windows and macOS draw the frame themselves, so Qt knows it as soon as the native window
+// exists.
+std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
+{
+    window->winId();
+    if (const QWindow* handle = window->windowHandle())
+        return handle->frameMargins();
+    return std::nullopt;
+}
+
+} // namespace tandrel::platform

@@ -1,0 +1,122 @@
+#include "tandrel/platform/frame_extents.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+#include <xcb/xcb.h>
+
+// On X11 the window manager adds the frame when it first maps the window, so Qt learns its size
+// only after the window is on screen. A window manager that follows the EWMH answers
+// _NET_REQUEST_FRAME_EXTENTS on a window that is not mapped yet by setting _NET_FRAME_EXTENTS on
+// it, which is what is asked here.
+
+namespace tandrel::platform {
+namespace {
+
+// How long to wait for the answer. A window manager that answers does so in a few milliseconds;
+// one that ignores the request only delays the window by this much.
+constexpr std::chrono::milliseconds kPatience(200);
+
+template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <class T> Reply<T> reply(T* r) { return Reply<T>(r, &std::free); }
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    const auto r = reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The values of a 32-bit property, or nothing when it is missing or of another type.
+std::optional<std::vector<uint32_t>> property(
+    xcb_connection_t* c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type)
+{
+    const auto r =
+        reply(xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, 1024), nullptr));
+    if (!r || r->type != type || r->format != 32)
+        return std::nullopt;
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
+    return std::vector<uint32_t>(values, values + xcb_get_property_value_length(r.get()) / 4);
+}
+
+// A window manager is running, not merely one that left its properties behind on the root
+// window, and it says it answers frame-extent requests.
+bool managerAnswersRequests(xcb_connection_t* c, xcb_window_t root, xcb_atom_t request)
+{
+    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+    const auto onRoot = property(c, root, check, XCB_ATOM_WINDOW);
+    if (!onRoot || onRoot->empty())
+        return false;
+    const auto onChild = property(c, onRoot->front(), check, XCB_ATOM_WINDOW);
+    if (!onChild || onChild->empty() || onChild->front() != onRoot->front())
+        return false;
+    const auto supported = property(c, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    return supported
+        && std::find(supported->begin(), supported->end(), request) != supported->end();
+}
+
+int independentPixels(uint32_t pixels, qreal ratio)
+{
+    return static_cast<int>(std::lround(pixels / ratio));
+}
+
+} // namespace
+
+std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
+{
+    // The offscreen platform answers as an X11 application too, without a connection.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection()
+        || window->isVisible())
+        return std::nullopt;
+    xcb_connection_t* const c = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const auto geometry = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
+    if (!geometry)
+        return std::nullopt;
+    const xcb_window_t root = geometry->root;
+
+    const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    if (request == XCB_ATOM_NONE || !managerAnswersRequests(c, root, request))
+        return std::nullopt;
+    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
+
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = request;
+    xcb_send_event(c, 0, root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+
+    // Read the property rather than wait for its change event, which Qt's own event reader
+    // would take first.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    do {
+        const auto v = property(c, id, extents, XCB_ATOM_CARDINAL);
+        if (v && v->size() == 4) {
+            // Left, right, top, bottom, in the screen's pixels.
+            const qreal ratio = window->windowHandle()->devicePixelRatio();
+            const auto [left, right, top, bottom] =
+                std::array { (*v)[0], (*v)[1], (*v)[2], (*v)[3] };
+            return QMargins(independentPixels(left, ratio), independentPixels(top, ratio),
+                independentPixels(right, ratio), independentPixels(bottom, ratio));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+} // namespace tandrel::platform
