@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "after_first_frame.h"
 #include "error_report.h"
 #include "link_label_accessibility.h"
 #include "memo_lines.h"
@@ -14,6 +15,7 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QTextDocument>
 
 using namespace tandrel;
 
@@ -46,12 +48,20 @@ TForm1::~TForm1() = default;
 
 void TForm1::fillContent()
 {
-    ui::MemoLines(Memo_Data).setText(data::calorieTable());
-
-    QStringList notes;
-    for (const auto line : data::referenceNotes())
-        notes.append(ui::toQString(line));
-    Memo1->setPlainText(notes.join(u'\n'));
+    // Neither box shows at first: Memo_Data never does, and Memo1 is on a page not yet picked.
+    // Their lines need not hold up the first frame, then; they are put in right after it, and
+    // before any input could pick the page. Only a query reads Memo_Data, and this connection,
+    // made ahead of the handlers, fills the boxes first should a query come before the frame.
+    auto* fill = new ui::AfterFirstFrame(this, [this] {
+        // Straight into the document: the box's own setPlainText would also lay out the last
+        // line, for a caret no one sees, and load its glyphs.
+        Memo_Data->document()->setPlainText(ui::toQString(data::calorieTable()));
+        QStringList notes;
+        for (const auto line : data::referenceNotes())
+            notes.append(ui::toQString(line));
+        Memo1->setPlainText(notes.join(u'\n'));
+    });
+    connect(Button1, &QPushButton::clicked, fill, &ui::AfterFirstFrame::run);
 
     const QString host = QString::fromLatin1(settings::kMakerHost);
     Label3->setText(Label3->text() + host);

@@ -70,6 +70,8 @@ private Q_SLOTS:
             nullptr);
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        // The hidden table and the notes go in the event-loop turn after the first frame.
+        QTRY_COMPARE(get<QPlainTextEdit>("Memo_Data")->document()->blockCount(), 1715);
     }
 
     void cleanup() { form.reset(); }
@@ -112,6 +114,61 @@ private Q_SLOTS:
         QCOMPARE(data->focusPolicy(), Qt::NoFocus);
         QCOMPARE(data->document()->blockCount(), 1715);
         QCOMPARE(data->toPlainText(), tandrel::ui::toQString(tandrel::data::calorieTable()));
+    }
+
+    // Input or a query that comes before the window's first frame finds the table and the notes
+    // there all the same.
+    void boxesAreFilledBeforeTheFirstInputOrQuery_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("results"); // lines in Memo_show afterwards
+        QTest::newRow("a click on the query button") << "click" << 17;
+        QTest::newRow("a screen reader's press of the query button") << "press" << 17;
+        QTest::newRow("a key typed into the key box") << "key" << 0;
+    }
+
+    void boxesAreFilledBeforeTheFirstInputOrQuery()
+    {
+        QFETCH(QString, first);
+        QFETCH(int, results);
+        TForm1 fresh([](QWidget*, const QString&) {}, nullptr);
+        fresh.show(); // and no turn of the event loop: nothing is drawn yet
+        auto* table = tandrel::test::control<QPlainTextEdit>(&fresh, "Memo_Data");
+        auto* key = tandrel::test::control<QLineEdit>(&fresh, "Edit_SearchKey");
+        auto* go = tandrel::test::control<QPushButton>(&fresh, "Button1");
+        // Were the table there already, the rows would prove nothing.
+        QVERIFY(table->document()->isEmpty());
+
+        // What the key box's own handlers see when the key arrives.
+        struct Watch : QObject {
+            QPlainTextEdit* table;
+            int linesSeen = -1;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::KeyPress)
+                    linesSeen = table->document()->blockCount();
+                return false;
+            }
+        } watch;
+        watch.table = table;
+        key->installEventFilter(&watch);
+
+        key->setText(QStringLiteral("苹果"));
+        if (first == "click")
+            QTest::mouseClick(go, Qt::LeftButton);
+        else if (first == "press")
+            go->click();
+        else
+            QTest::keyClick(key, Qt::Key_End);
+
+        QCOMPARE(table->toPlainText(), tandrel::ui::toQString(tandrel::data::calorieTable()));
+        QCOMPARE(tandrel::test::control<QPlainTextEdit>(&fresh, "Memo1")->toPlainText(),
+            notes()->toPlainText());
+        if (first == "key")
+            QCOMPARE(watch.linesSeen, 1715);
+        const QString shown =
+            tandrel::test::control<QPlainTextEdit>(&fresh, "Memo_show")->toPlainText();
+        QCOMPARE(shown.count(u'\n'), results);
     }
 
     void hostNameEndsTheStatusPanelAndTheAboutText()
