@@ -4,6 +4,7 @@
 #include "error_report.h"
 #include "link_label_accessibility.h"
 #include "memo_lines.h"
+#include "picture.h"
 #include "product.h"
 #include "skin.h"
 #include "tandrel/data/calorie_table.h"
@@ -90,7 +91,8 @@ void TForm1::setLook()
     setFixedSize(465, 325);
     QIcon icon;
     for (int size : { 16, 32, 48, 256 })
-        icon.addFile(QStringLiteral(":/tandrel/tandrel-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(
+            ui::builtInPicture(QStringLiteral(":/tandrel/pictures/tandrel-%1.pam").arg(size)));
     setWindowIcon(icon);
 
     // The status bar keeps the system's own font.
@@ -101,9 +103,10 @@ void TForm1::setLook()
         p.setColor(QPalette::WindowText, c);
         label->setPalette(p);
     };
-    // The form names the banner at its own size; a screen scaled by 2 gets it drawn for that.
-    if (devicePixelRatioF() > 1.0)
-        Image1->setPixmap(QPixmap(QStringLiteral(":/tandrel/banner@2x.png")));
+    // A screen scaled by 2 gets the banner drawn for that.
+    Image1->setPixmap(devicePixelRatioF() > 1.0
+            ? ui::builtInPicture(QStringLiteral(":/tandrel/pictures/banner@2x.pam"), 2.0)
+            : ui::builtInPicture(QStringLiteral(":/tandrel/pictures/banner.pam")));
 
     colour(Label5, Qt::magenta);
     colour(Label6, Qt::blue);

@@ -5,6 +5,7 @@
 #include "error_report.h"
 #include "form_controls.h"
 #include "memo_lines.h"
+#include "picture.h"
 #include "tandrel/data/calorie_table.h"
 #include "tandrel/settings.h"
 
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -169,6 +171,44 @@ private Q_SLOTS:
         const QString shown =
             tandrel::test::control<QPlainTextEdit>(&fresh, "Memo_show")->toPlainText();
         QCOMPARE(shown.count(u'\n'), results);
+    }
+
+    // The window carries its pictures in a form of its own; they must be their sources' pixels.
+    void picturesAreThePixelsOfTheirSources_data()
+    {
+        QTest::addColumn<int>("iconSize"); // 0: the banner
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QString>("source");
+        const QString banners = QStringLiteral(TANDREL_BANNER_PNG_DIR "/");
+        const QString icons = QStringLiteral(TANDREL_ICON_PNG_DIR "/");
+        QTest::newRow("banner") << 0 << 1.0 << banners + "banner.png";
+        QTest::newRow("banner for screens scaled by 2") << 0 << 2.0 << banners + "banner@2x.png";
+        for (int size : { 16, 32, 48, 256 })
+            QTest::addRow("window icon, %d pixels", size)
+                << size << 1.0 << icons + QStringLiteral("tandrel-%1.png").arg(size);
+    }
+
+    void picturesAreThePixelsOfTheirSources()
+    {
+        QFETCH(int, iconSize);
+        QFETCH(qreal, scale);
+        QFETCH(QString, source);
+        // The window shows the banner for the screen it is on, which here is not scaled.
+        const QPixmap shown = iconSize ? form->windowIcon().pixmap(QSize(iconSize, iconSize))
+            : scale == 1.0
+            ? get<QLabel>("Image1")->pixmap()
+            : tandrel::ui::builtInPicture(QStringLiteral(":/tandrel/pictures/banner@2x.pam"), 2.0);
+        const QPixmap expected(source);
+        QVERIFY2(!expected.isNull(), qPrintable(source));
+        QCOMPARE(shown.devicePixelRatio(), expected.devicePixelRatio());
+        const QImage a = shown.toImage(), b = expected.toImage();
+        QCOMPARE(a.format(), b.format());
+        QCOMPARE(a.size(), b.size());
+        // Byte for byte; the PNG's colour space is a label the window never acts on.
+        const auto row = static_cast<std::size_t>(a.width()) * a.depth() / 8;
+        for (int y = 0; y < a.height(); ++y)
+            QVERIFY2(std::memcmp(a.constScanLine(y), b.constScanLine(y), row) == 0,
+                qPrintable(QStringLiteral("row %1 differs").arg(y)));
     }
 
     void hostNameEndsTheStatusPanelAndTheAboutText()
