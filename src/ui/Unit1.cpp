@@ -51,9 +51,12 @@ void TForm1::fillContent()
 {
     // Neither box shows at first: Memo_Data never does, and Memo1 is on a page not yet picked.
     // Their lines need not hold up the first frame, then; they are put in right after it, and
-    // before any input could pick the page. Only a query reads Memo_Data, and this connection,
-    // made ahead of the handlers, fills the boxes first should a query come before the frame.
+    // before any input could pick the page. The labels of the About page are sized then too.
+    // Only a query reads Memo_Data, and this connection, made ahead of the handlers, fills the
+    // boxes first should a query come before the frame.
     auto* fill = new ui::AfterFirstFrame(this, [this] {
+        for (QLabel* label : { Label3, Label4, Label6 })
+            label->adjustSize();
         // Straight into the document: the box's own setPlainText would also lay out the last
         // line, for a caret no one sees, and load its glyphs.
         Memo_Data->document()->setPlainText(ui::toQString(data::calorieTable()));
@@ -111,8 +114,9 @@ void TForm1::setLook()
     colour(Label5, Qt::magenta);
     colour(Label6, Qt::blue);
 
-    // Labels size themselves to their text, whatever face the fallback chose.
-    for (QLabel* label : { Label1, Label2, Label3, Label4, Label5, Label6 })
+    // Labels size themselves to their text, whatever face the fallback chose; those of the About
+    // page after the first frame, with the boxes.
+    for (QLabel* label : { Label1, Label2, Label5 })
         label->adjustSize();
 }
 
