@@ -69,6 +69,9 @@ void TForm1::fillContent()
 
     const QString host = QString::fromLatin1(settings::kMakerHost);
     Label3->setText(Label3->text() + host);
+    // The status bar keeps the system's own font. Given before the panel is in it, the panel's
+    // text is measured once, in that font, and not first in the window's.
+    StatusBar1->setFont(QApplication::font(StatusBar1));
     StatusPanel = new QLabel(QStringLiteral("Quillmoor 值得关注 ") + host, StatusBar1);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     StatusBar1->addWidget(StatusPanel, 1);
@@ -97,9 +100,6 @@ void TForm1::setLook()
         icon.addPixmap(
             ui::builtInPicture(QStringLiteral(":/tandrel/pictures/tandrel-%1.pam").arg(size)));
     setWindowIcon(icon);
-
-    // The status bar keeps the system's own font.
-    StatusBar1->setFont(QApplication::font(StatusBar1));
 
     auto colour = [](QLabel* label, QColor c) {
         QPalette p = label->palette();
