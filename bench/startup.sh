@@ -1,7 +1,8 @@
 #!/bin/sh
-# Start-up of the window against a bare Qt Widgets window of the same size, under a private Xvfb:
-# time from fork/exec to the window mapped and to its first painted frame, and peak resident
-# memory. The two programs run alternately, each run with a fresh private XDG_RUNTIME_DIR (the
+# Start-up of the window against two floors, under a private Xvfb: a bare Qt Widgets window of the
+# same size, and that window drawing the same kind of Chinese text in the window's faces. Time
+# from fork/exec to the window mapped and to its first painted frame, and peak resident memory.
+# The three programs run in turn, each run with a fresh private XDG_RUNTIME_DIR (the
 # single-instance claim lives there), after one unmeasured warm-up run of each.
 #   bench/startup.sh [--runs N] [--build DIR]
 # Builds what it needs in the build folder (default: build) and installs the X Damage headers
@@ -27,7 +28,9 @@ scripts/ensure-packages.sh xvfb xauth libxdamage-dev
 # A build folder configured before the Damage headers were there has no watcher target yet.
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 [ -x "$build/bin/paint_watch" ] || cmake -S . -B "$build" >/dev/null
-cmake --build "$build" --target tandrel minimal_window paint_watch -- -j2 >/dev/null
+programs="tandrel cjk_window minimal_window"
+# shellcheck disable=SC2086
+cmake --build "$build" --target $programs paint_watch -- -j2 >/dev/null
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-startup.XXXXXX")
 cleanup() {
@@ -45,12 +48,13 @@ one() { # PROGRAM -> "map_ms paint_ms vmhwm_kb maxrss_kb"
     XDG_RUNTIME_DIR="$run" "$build/bin/paint_watch" -- "$build/bin/$1"
 }
 
-one tandrel >/dev/null
-one minimal_window >/dev/null
+for p in $programs; do
+    one "$p" >/dev/null
+done
 : >"$tmp/results"
 i=0
 while [ "$i" -lt "$runs" ]; do
-    for p in tandrel minimal_window; do
+    for p in $programs; do
         r=$(one "$p")
         echo "$p $r" >>"$tmp/results"
     done
@@ -64,22 +68,24 @@ median() { # PROGRAM COLUMN
 echo "each run: program mapped_ms painted_ms VmHWM_kB maxrss_kB"
 cat "$tmp/results"
 echo
-echo "runs: $runs each, alternating; medians"
+echo "runs: $runs each, in turn; medians"
 printf '%-16s %10s %12s %12s %12s\n' program mapped_ms painted_ms VmHWM_kB maxrss_kB
-for p in tandrel minimal_window; do
+for p in $programs; do
     printf '%-16s %10s %12s %12s %12s\n' "$p" "$(median "$p" 2)" "$(median "$p" 3)" \
         "$(median "$p" 4)" "$(median "$p" 5)"
 done
-# Other work on a shared machine slows whole stretches of runs; a ratio taken within each
-# alternating pair cancels most of that, so its median is the figure to compare.
-pair_ratio() { # COLUMN
-    awk -v c="$1" '$1 == "tandrel" { t = $c } $1 == "minimal_window" { print t / $c }' \
+# Other work on a shared machine slows whole stretches of runs; a ratio taken within each round
+# of runs cancels most of that, so its median is the figure to compare.
+pair_ratio() { # FLOOR COLUMN
+    awk -v f="$1" -v c="$2" '$1 == "tandrel" { t = $c } $1 == f { print t / $c }' \
         "$tmp/results" | sort -n | awk '
         { v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-awk -v a="$(median tandrel 3)" -v b="$(median minimal_window 3)" \
-    -v c="$(median tandrel 4)" -v d="$(median minimal_window 4)" \
-    -v e="$(pair_ratio 3)" -v f="$(pair_ratio 4)" 'BEGIN {
-        printf "tandrel/minimal, ratio of medians:         first paint %.2f, peak memory %.2f\n", a / b, c / d
-        printf "tandrel/minimal, median of paired ratios:  first paint %.2f, peak memory %.2f\n", e, f
-    }'
+for floor in cjk_window minimal_window; do
+    awk -v f="$floor" -v a="$(median tandrel 3)" -v b="$(median "$floor" 3)" \
+        -v c="$(median tandrel 4)" -v d="$(median "$floor" 4)" \
+        -v e="$(pair_ratio "$floor" 3)" -v g="$(pair_ratio "$floor" 4)" 'BEGIN {
+            printf "tandrel/%s, ratio of medians:        first paint %.2f, peak memory %.2f\n", f, a / b, c / d
+            printf "tandrel/%s, median of paired ratios: first paint %.2f, peak memory %.2f\n", f, e, g
+        }'
+done

@@ -1,10 +1,12 @@
 #include "Unit1.h"
 
+#include "after_first_frame.h"
 #include "error_report.h"
 #include "field_accessibility.h"
 #include "link_label_accessibility.h"
 #include "memo_lines.h"
 #include "page_control.h"
+#include "picture.h"
 #include "skin.h"
 #include "tandrel/build_info.h"
 #include "tandrel/data/calorie_table.h"
@@ -15,6 +17,7 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QTextDocument>
 
 using namespace tandrel;
 
@@ -49,17 +52,31 @@ TForm1::~TForm1() = default;
 
 void TForm1::fillContent()
 {
-    ui::MemoLines(Memo_Data).setText(data::calorieTable());
-
-    QStringList notes;
-    for (const auto line : data::referenceNotes())
-        notes.append(ui::toQString(line));
-    Memo1->setPlainText(notes.join(u'\n'));
+    // Neither box shows at first: Memo_Data never does, and Memo1 is on a page not yet picked.
+    // Their lines need not hold up the first frame, then; they are put in right after it, and
+    // before any input could pick the page. The labels of the About page are sized then too.
+    // Only a query reads Memo_Data, and this connection, made ahead of the handlers, fills the
+    // boxes first should a query come before the frame.
+    auto* fill = new ui::AfterFirstFrame(this, [this] {
+        for (QLabel* label : { Label3, Label4, Label6 })
+            label->adjustSize();
+        // Straight into the document: the box's own setPlainText would also lay out the last
+        // line, for a caret no one sees, and load its glyphs.
+        Memo_Data->document()->setPlainText(ui::toQString(data::calorieTable()));
+        QStringList notes;
+        for (const auto line : data::referenceNotes())
+            notes.append(ui::toQString(line));
+        Memo1->setPlainText(notes.join(u'\n'));
+    });
+    connect(Button1, &QPushButton::clicked, fill, &ui::AfterFirstFrame::run);
 
     Edit_Softver->setText(QString::fromLatin1(kVersionText));
 
     const QString host = QString::fromLatin1(settings::kMakerHost);
     Label3->setText(Label3->text() + host);
+    // The status bar keeps the system's own font. Given before the panel is in it, the panel's
+    // text is measured once, in that font, and not first in the window's.
+    StatusBar1->setFont(QApplication::font(StatusBar1));
     StatusPanel = new QLabel(QStringLiteral("Quillmoor 值得关注 ") + host, StatusBar1);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     StatusBar1->addWidget(StatusPanel, 1);
@@ -85,26 +102,26 @@ void TForm1::setLook()
     setFixedSize(465, 325);
     QIcon icon;
     for (int size : { 16, 32, 48, 256 })
-        icon.addFile(QStringLiteral(":/tandrel/tandrel-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(
+            ui::builtInPicture(QStringLiteral(":/tandrel/pictures/tandrel-%1.pam").arg(size)));
     setWindowIcon(icon);
-
-    // The status bar keeps the system's own font.
-    StatusBar1->setFont(QApplication::font(StatusBar1));
 
     auto colour = [](QLabel* label, QColor c) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, c);
         label->setPalette(p);
     };
-    // The form names the banner at its own size; a screen scaled by 2 gets it drawn for that.
-    if (devicePixelRatioF() > 1.0)
-        Image1->setPixmap(QPixmap(QStringLiteral(":/tandrel/banner@2x.png")));
+    // A screen scaled by 2 gets the banner drawn for that.
+    Image1->setPixmap(devicePixelRatioF() > 1.0
+            ? ui::builtInPicture(QStringLiteral(":/tandrel/pictures/banner@2x.pam"), 2.0)
+            : ui::builtInPicture(QStringLiteral(":/tandrel/pictures/banner.pam")));
 
     colour(Label5, Qt::magenta);
     colour(Label6, Qt::blue);
 
-    // Labels size themselves to their text, whatever face the fallback chose.
-    for (QLabel* label : { Label1, Label2, Label3, Label4, Label5, Label6 })
+    // Labels size themselves to their text, whatever face the fallback chose; those of the About
+    // page after the first frame, with the boxes.
+    for (QLabel* label : { Label1, Label2, Label5 })
         label->adjustSize();
 }
 

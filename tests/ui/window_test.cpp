@@ -5,6 +5,7 @@
 #include "error_report.h"
 #include "form_controls.h"
 #include "memo_lines.h"
+#include "picture.h"
 #include "tandrel/build_info.h"
 #include "tandrel/data/calorie_table.h"
 
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -79,6 +81,8 @@ private Q_SLOTS:
             nullptr);
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        // The hidden table and the notes go in the event-loop turn after the first frame.
+        QTRY_COMPARE(get<QPlainTextEdit>("Memo_Data")->document()->blockCount(), 1715);
     }
 
     void cleanup() { form.reset(); }
@@ -192,6 +196,99 @@ private Q_SLOTS:
         QCOMPARE(data->focusPolicy(), Qt::NoFocus);
         QCOMPARE(data->document()->blockCount(), 1715);
         QCOMPARE(data->toPlainText(), tandrel::ui::toQString(tandrel::data::calorieTable()));
+    }
+
+    // Input or a query that comes before the window's first frame finds the table and the notes
+    // there all the same.
+    void boxesAreFilledBeforeTheFirstInputOrQuery_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("results"); // lines in Memo_show afterwards
+        QTest::newRow("a click on the query button") << "click" << 17;
+        QTest::newRow("a screen reader's press of the query button") << "press" << 17;
+        QTest::newRow("a key typed into the key box") << "key" << 0;
+    }
+
+    void boxesAreFilledBeforeTheFirstInputOrQuery()
+    {
+        QFETCH(QString, first);
+        QFETCH(int, results);
+        TForm1 fresh([](QWidget*, const QString&) {}, nullptr);
+        fresh.show(); // and no turn of the event loop: nothing is drawn yet
+        auto* table = tandrel::test::control<QPlainTextEdit>(&fresh, "Memo_Data");
+        auto* key = tandrel::test::control<QLineEdit>(&fresh, "Edit_SearchKey");
+        auto* go = tandrel::test::control<QPushButton>(&fresh, "Button1");
+        // Were the table there already, the rows would prove nothing.
+        QVERIFY(table->document()->isEmpty());
+
+        // What the key box's own handlers see when the key arrives.
+        struct Watch : QObject {
+            QPlainTextEdit* table;
+            int linesSeen = -1;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::KeyPress)
+                    linesSeen = table->document()->blockCount();
+                return false;
+            }
+        } watch;
+        watch.table = table;
+        key->installEventFilter(&watch);
+
+        key->setText(QStringLiteral("苹果"));
+        if (first == "click")
+            QTest::mouseClick(go, Qt::LeftButton);
+        else if (first == "press")
+            go->click();
+        else
+            QTest::keyClick(key, Qt::Key_End);
+
+        QCOMPARE(table->toPlainText(), tandrel::ui::toQString(tandrel::data::calorieTable()));
+        QCOMPARE(tandrel::test::control<QPlainTextEdit>(&fresh, "Memo1")->toPlainText(),
+            notes()->toPlainText());
+        if (first == "key")
+            QCOMPARE(watch.linesSeen, 1715);
+        const QString shown =
+            tandrel::test::control<QPlainTextEdit>(&fresh, "Memo_show")->toPlainText();
+        QCOMPARE(shown.count(u'\n'), results);
+    }
+
+    // The window carries its pictures in a form of its own; they must be their sources' pixels.
+    void picturesAreThePixelsOfTheirSources_data()
+    {
+        QTest::addColumn<int>("iconSize"); // 0: the banner
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QString>("source");
+        const QString banners = QStringLiteral(TANDREL_BANNER_PNG_DIR "/");
+        const QString icons = QStringLiteral(TANDREL_ICON_PNG_DIR "/");
+        QTest::newRow("banner") << 0 << 1.0 << banners + "banner.png";
+        QTest::newRow("banner for screens scaled by 2") << 0 << 2.0 << banners + "banner@2x.png";
+        for (int size : { 16, 32, 48, 256 })
+            QTest::addRow("window icon, %d pixels", size)
+                << size << 1.0 << icons + QStringLiteral("tandrel-%1.png").arg(size);
+    }
+
+    void picturesAreThePixelsOfTheirSources()
+    {
+        QFETCH(int, iconSize);
+        QFETCH(qreal, scale);
+        QFETCH(QString, source);
+        // The window shows the banner for the screen it is on, which here is not scaled.
+        const QPixmap shown = iconSize ? form->windowIcon().pixmap(QSize(iconSize, iconSize))
+            : scale == 1.0
+            ? get<QLabel>("Image1")->pixmap()
+            : tandrel::ui::builtInPicture(QStringLiteral(":/tandrel/pictures/banner@2x.pam"), 2.0);
+        const QPixmap expected(source);
+        QVERIFY2(!expected.isNull(), qPrintable(source));
+        QCOMPARE(shown.devicePixelRatio(), expected.devicePixelRatio());
+        const QImage a = shown.toImage(), b = expected.toImage();
+        QCOMPARE(a.format(), b.format());
+        QCOMPARE(a.size(), b.size());
+        // Byte for byte; the PNG's colour space is a label the window never acts on.
+        const auto row = static_cast<std::size_t>(a.width()) * a.depth() / 8;
+        for (int y = 0; y < a.height(); ++y)
+            QVERIFY2(std::memcmp(a.constScanLine(y), b.constScanLine(y), row) == 0,
+                qPrintable(QStringLiteral("row %1 differs").arg(y)));
     }
 
     void hostNameEndsTheStatusPanelAndTheAboutText()
