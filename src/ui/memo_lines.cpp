@@ -7,8 +7,6 @@ namespace tandrel::ui {
 
 QString MemoLines::text() const { return m_box->toPlainText(); }
 
-void MemoLines::setText(std::u16string_view lines) { m_box->setPlainText(toQString(lines)); }
-
 void MemoLines::clear() { m_box->clear(); }
 
 void MemoLines::append(std::span<const std::u16string_view> lines)

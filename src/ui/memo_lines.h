@@ -20,7 +20,6 @@ public:
     // All lines, joined by '\n': the packed form the search reads.
     QString text() const;
 
-    void setText(std::u16string_view lines);
     void clear();
 
     // Each line goes to the end of the box followed by a line break, and the caret ends up
