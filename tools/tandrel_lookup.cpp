@@ -4,6 +4,7 @@
 
 #include "stdout_writer.h"
 #include "tandrel/data/calorie_table.h"
+#include "tandrel/data/no_match_notice.h"
 #include "tandrel/lookup/search.h"
 #include "utf8.h"
 
@@ -16,9 +17,6 @@ namespace {
 constexpr int kMatched = 0;
 constexpr int kNoMatch = 1;
 constexpr int kMisuse = 2;
-
-// The window's words for an empty result, so a script sees what a user would.
-constexpr std::u16string_view kNoMatchNotice = u"对不起,没有查到您要的信息.";
 
 constexpr std::string_view kUsage =
     "usage: tandrel-lookup [--] KEY\n"
@@ -68,7 +66,7 @@ int lookupMain(int argc, char** argv)
         out += '\n';
     }
     if (lines.empty())
-        out = tandrel::cli::utf16ToUtf8(kNoMatchNotice) + '\n';
+        out = tandrel::cli::utf16ToUtf8(tandrel::data::kNoMatchNotice) + '\n';
     if (!tandrel::cli::writeStdout(out)) {
         std::fputs("tandrel-lookup: could not write the result\n", stderr);
         return kMisuse;

@@ -10,6 +10,7 @@
 #include "skin.h"
 #include "tandrel/build_info.h"
 #include "tandrel/data/calorie_table.h"
+#include "tandrel/data/no_match_notice.h"
 #include "tandrel/data/reference_notes.h"
 #include "tandrel/lookup/search.h"
 #include "tandrel/platform/shell_open.h"
@@ -180,16 +181,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::Button1Click()
 {
-    // Shown alone when no line contains the key. ASCII comma and full stop.
-    static constexpr std::u16string_view kNoMatchNotice = u"对不起,没有查到您要的信息.";
-
     ui::MemoLines results(Memo_show);
     results.clear();
     const QString table = ui::MemoLines(Memo_Data).text();
     const QString key = Edit_SearchKey->text();
     const auto found = lookup::search(ui::view(table), ui::view(key));
     if (found.empty())
-        results.append({ &kNoMatchNotice, 1 });
+        results.append({ &data::kNoMatchNotice, 1 });
     else
         results.append(found);
 }
