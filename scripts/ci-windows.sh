@@ -1,13 +1,11 @@
 #!/bin/sh
-# The Windows pieces, checked on Linux with MinGW and Wine (Debian 12):
-#   - the resource script the build writes from res/windows/tandrel.rc.in compiles with windres,
-#     so the icon, the version block and the manifest are well formed, the version block holds
-#     the project's configured version, and the resource object links into a Windows program;
-#   - the manifest is well-formed XML asking for common controls 6 and no elevation;
-#   - the single-instance claim (src/platform/instance_guard_win.cpp) builds, and under Wine a
-#     second process is refused the held name while a free name is granted;
-#   - src/platform/shell_open_win.cpp passes a syntax check against the Linux Qt headers (there
-#     are no Qt libraries for Windows here, so it is not linked or run).
+# The Windows resources, checked on Linux with MinGW's windres (Debian 12):
+#   - the resource script the build writes from res/windows/tandrel.rc.in compiles, and read back
+#     it holds one icon group of ten images, the manifest, and a version block with the project's
+#     configured version;
+#   - the manifest is well-formed XML asking for common controls 6 and no elevation.
+# The Windows program itself, its single-instance claim across processes and its shell hand-over
+# are built and run under Wine by scripts/windows/test-under-wine.sh.
 # Uses the build directory of scripts/dev.sh (build/, or $TANDREL_BUILD_DIR), configured again
 # here so it follows the CMake files. Installs what it needs (as root, or with sudo). Prints the
 # time each step took.
@@ -15,11 +13,8 @@ set -eu
 cd "$(dirname "$0")/.."
 build=${TANDREL_BUILD_DIR:-build}
 
-PACKAGES="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 qt6-base-dev python3"
-CXX=x86_64-w64-mingw32-g++-posix
+PACKAGES="binutils-mingw-w64-x86-64 python3"
 WINDRES=x86_64-w64-mingw32-windres
-WINE=/usr/lib/wine/wine64
-QT=/usr/include/x86_64-linux-gnu/qt6
 
 start=$(date +%s.%N)
 step() {
@@ -34,13 +29,7 @@ scripts/ensure-packages.sh $PACKAGES
 step "packages"
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-windows.XXXXXX")
-prefix=
-cleanup() {
-    # Ends only the Wine server of this run's own prefix.
-    if [ -n "$prefix" ]; then WINEPREFIX=$prefix "${WINE%/*}/wineserver" -k 2>/dev/null || true; fi
-    rm -rf "$out"
-}
-trap cleanup EXIT HUP INT TERM
+trap 'rm -rf "$out"' EXIT HUP INT TERM
 
 generator=
 [ -f "$build/CMakeCache.txt" ] || generator="-G Ninja"
@@ -82,27 +71,3 @@ if levels != [("asInvoker", "false")]:
     sys.exit(f"ci-windows: manifest asks for {levels}")
 EOF
 step "resources (windres) and manifest"
-
-flags="-std=c++20 -Wall -Wextra -Wpedantic -Werror -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN
-    -DNOMINMAX -Isrc/platform/include"
-# shellcheck disable=SC2086
-"$CXX" $flags -O1 -municode -static -o "$out/instance_guard_win_check.exe" \
-    src/platform/instance_guard_win.cpp tests/platform/windows/instance_guard_win_check.cpp \
-    "$out/tandrel-res.o"
-step "instance guard check program (MinGW)"
-
-# Qt's headers for Linux stand in for the Windows ones; they are only read, never linked.
-# shellcheck disable=SC2086
-"$CXX" $flags -fsyntax-only -isystem "$QT" -isystem "$QT/QtCore" -isystem "$QT/QtGui" \
-    -isystem "$QT/QtWidgets" src/platform/shell_open_win.cpp
-step "shell_open_win.cpp syntax check"
-
-# A private prefix, no desktop, and no download of Wine's Mono or Gecko add-ons.
-prefix="$out/wine"
-mkdir -m 0700 "$prefix"
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" wineboot --init </dev/null >"$out/wineboot.log" 2>&1 ||
-    { cat "$out/wineboot.log" >&2; exit 1; }
-step "Wine prefix (wineboot)"
-env -u DISPLAY -u WAYLAND_DISPLAY "$WINE" "$out/instance_guard_win_check.exe" </dev/null
-step "instance guard check under Wine"
