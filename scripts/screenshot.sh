@@ -44,7 +44,5 @@ xdotool key Tab
 xdotool type --delay 20 "$key"
 xdotool key Return
 sleep 0.5
-import -window root -crop "$(xdotool getwindowgeometry --shell "$win" | awk -F= '
-    /WIDTH/ {w=$2} /HEIGHT/ {h=$2} /^X/ {x=$2} /^Y/ {y=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')" \
-    +repage "$out"
+screenshot_window "$win" "$out"
 echo "screenshot: $out"

@@ -19,3 +19,11 @@ start_private_xvfb() {
     # shellcheck disable=SC2034 # for the caller
     display=":$(cat "$_xvfb_dir/display")"
 }
+
+# screenshot_window WINDOW OUT.png
+#   Writes what the screen shows of WINDOW (an X window id), its client area, to OUT.png.
+screenshot_window() {
+    import -window root -crop "$(xdotool getwindowgeometry --shell "$1" | awk -F= '
+        /WIDTH/ {w=$2} /HEIGHT/ {h=$2} /^X/ {x=$2} /^Y/ {y=$2}
+        END {printf "%dx%d+%d+%d", w, h, x, y}')" +repage "$2"
+}

@@ -144,9 +144,7 @@ xdotool key ctrl+v
 sleep 0.3
 xdotool key Return
 sleep 1
-import -window root -crop "$(xdotool getwindowgeometry --shell "$win" | awk -F= '
-    /WIDTH/ {w=$2} /HEIGHT/ {h=$2} /^X/ {x=$2} /^Y/ {y=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')" \
-    +repage "$dist/wine-window.png"
+screenshot_window "$win" "$dist/wine-window.png"
 # Read the results back: click into the results box, select all, copy. Wine puts CR LF line ends
 # on the clipboard.
 click "$win" 230 200
