@@ -30,39 +30,65 @@ template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 template <class T> Reply<T> reply(T* r) { return Reply<T>(r, &std::free); }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
+// The atoms a frame-extent request needs. Every request is sent before any answer is read, so
+// that a start without a window manager, the common case under test and in kiosks, costs the
+// window two round trips to the X server rather than one per question.
+struct Atoms {
+    xcb_atom_t check = XCB_ATOM_NONE; // _NET_SUPPORTING_WM_CHECK
+    xcb_atom_t supported = XCB_ATOM_NONE; // _NET_SUPPORTED
+    xcb_atom_t request = XCB_ATOM_NONE; // _NET_REQUEST_FRAME_EXTENTS
+    xcb_atom_t extents = XCB_ATOM_NONE; // _NET_FRAME_EXTENTS
+};
+
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t* c, const char* name)
 {
-    const auto r = reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+}
+
+xcb_atom_t atom(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie)
+{
+    const auto r = reply(xcb_intern_atom_reply(c, cookie, nullptr));
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+xcb_get_property_cookie_t askProperty(
+    xcb_connection_t* c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type)
+{
+    return xcb_get_property(c, 0, w, name, type, 0, 1024);
 }
 
 // The values of a 32-bit property, or nothing when it is missing or of another type.
 std::optional<std::vector<uint32_t>> property(
-    xcb_connection_t* c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type)
+    xcb_connection_t* c, xcb_get_property_cookie_t cookie, xcb_atom_t type)
 {
-    const auto r =
-        reply(xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, 1024), nullptr));
+    const auto r = reply(xcb_get_property_reply(c, cookie, nullptr));
     if (!r || r->type != type || r->format != 32)
         return std::nullopt;
     const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
     return std::vector<uint32_t>(values, values + xcb_get_property_value_length(r.get()) / 4);
 }
 
+std::optional<std::vector<uint32_t>> property(
+    xcb_connection_t* c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type)
+{
+    return property(c, askProperty(c, w, name, type), type);
+}
+
 // A window manager is running, not merely one that left its properties behind on the root
 // window, and it says it answers frame-extent requests.
-bool managerAnswersRequests(xcb_connection_t* c, xcb_window_t root, xcb_atom_t request)
+bool managerAnswersRequests(xcb_connection_t* c, xcb_window_t root, const Atoms& atoms)
 {
-    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
-    const auto onRoot = property(c, root, check, XCB_ATOM_WINDOW);
+    const auto onRoot = property(c, root, atoms.check, XCB_ATOM_WINDOW);
     if (!onRoot || onRoot->empty())
         return false;
-    const auto onChild = property(c, onRoot->front(), check, XCB_ATOM_WINDOW);
+    const auto childCookie = askProperty(c, onRoot->front(), atoms.check, XCB_ATOM_WINDOW);
+    const auto supportedCookie = askProperty(c, root, atoms.supported, XCB_ATOM_ATOM);
+    const auto onChild = property(c, childCookie, XCB_ATOM_WINDOW);
+    const auto supported = property(c, supportedCookie, XCB_ATOM_ATOM);
     if (!onChild || onChild->empty() || onChild->front() != onRoot->front())
         return false;
-    const auto supported = property(c, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
     return supported
-        && std::find(supported->begin(), supported->end(), request) != supported->end();
+        && std::find(supported->begin(), supported->end(), atoms.request) != supported->end();
 }
 
 int independentPixels(uint32_t pixels, qreal ratio)
@@ -81,15 +107,22 @@ std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
         return std::nullopt;
     xcb_connection_t* const c = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->winId());
-    const auto geometry = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
-    if (!geometry)
+    const auto geometryCookie = xcb_get_geometry(c, id);
+    const auto checkCookie = askAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    const auto supportedCookie = askAtom(c, "_NET_SUPPORTED");
+    const auto requestCookie = askAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    const auto extentsCookie = askAtom(c, "_NET_FRAME_EXTENTS");
+    const auto geometry = reply(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    const Atoms atoms { atom(c, checkCookie), atom(c, supportedCookie), atom(c, requestCookie),
+        atom(c, extentsCookie) };
+    if (!geometry || atoms.check == XCB_ATOM_NONE || atoms.supported == XCB_ATOM_NONE
+        || atoms.request == XCB_ATOM_NONE || atoms.extents == XCB_ATOM_NONE)
         return std::nullopt;
     const xcb_window_t root = geometry->root;
-
-    const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    if (request == XCB_ATOM_NONE || !managerAnswersRequests(c, root, request))
+    if (!managerAnswersRequests(c, root, atoms))
         return std::nullopt;
-    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t request = atoms.request;
+    const xcb_atom_t extents = atoms.extents;
 
     xcb_client_message_event_t message {};
     message.response_type = XCB_CLIENT_MESSAGE;

@@ -55,10 +55,12 @@ void TForm1::fillContent()
 {
     // Neither box shows at first: Memo_Data never does, and Memo1 is on a page not yet picked.
     // Their lines need not hold up the first frame, then; they are put in right after it, and
-    // before any input could pick the page. The labels of the About page are sized then too.
+    // before any input could pick the page. The labels of the About page are sized then too, and
+    // the window gets its largest icon.
     // Only a query reads Memo_Data, and this connection, made ahead of the handlers, fills the
     // boxes first should a query come before the frame.
     auto* fill = new ui::AfterFirstFrame(this, [this] {
+        setWindowIcon(windowIconOf({ 16, 32, 48, 256 }));
         for (QLabel* label : { Label3, Label4, Label6 })
             label->adjustSize();
         // Straight into the document: the box's own setPlainText would also lay out the last
@@ -95,17 +97,25 @@ void TForm1::setWindowFont()
     setFont(font);
 }
 
+QIcon TForm1::windowIconOf(std::initializer_list<int> sizes)
+{
+    QIcon icon;
+    for (int size : sizes)
+        icon.addPixmap(
+            ui::builtInPicture(QStringLiteral(":/tandrel/pictures/tandrel-%1.pam").arg(size)));
+    return icon;
+}
+
 void TForm1::setLook()
 {
     setWindowTitle(QString::fromLatin1(kProductName));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(465, 325);
-    QIcon icon;
-    for (int size : { 16, 32, 48, 256 })
-        icon.addPixmap(
-            ui::builtInPicture(QStringLiteral(":/tandrel/pictures/tandrel-%1.pam").arg(size)));
-    setWindowIcon(icon);
+    // The window goes out with the icons a title bar or a task bar draws. The largest, a quarter
+    // of a megabyte of pixels that only a large task switcher shows, follows the first frame
+    // (see fillContent): made and sent before it, it cost a millisecond of the start.
+    setWindowIcon(windowIconOf({ 16, 32, 48 }));
 
     auto colour = [](QLabel* label, QColor c) {
         QPalette p = label->palette();
