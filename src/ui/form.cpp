@@ -89,17 +89,22 @@ void Form::placeAtDesktopCentre()
     if (!screen)
         return;
     const QRect desktop = screen->virtualGeometry();
+    const auto centred = [&](QSize outer) {
+        return QPoint(
+            std::max(desktop.left() + desktop.width() / 2 - outer.width() / 2, desktop.left()),
+            std::max(desktop.top() + desktop.height() / 2 - outer.height() / 2, desktop.top()));
+    };
+    // Placed first, the native window is made where it will show. Without a window manager
+    // nothing moves it again, and on X11 Qt would otherwise have a move to catch up with, at the
+    // price of a round trip to the server, before the window's first frame.
+    move(centred(frameGeometry().size()));
     // Centring the frame needs its size before the window is first shown; where the system
-    // does not tell it in time, the client area is centred instead.
+    // does not tell it in time, the client area stays centred.
     const std::optional<QMargins> frame = platform::frameExtentsBeforeShow(this);
-    const QSize outer = frame ? size().grownBy(*frame) : frameGeometry().size();
-    const int x =
-        std::max(desktop.left() + desktop.width() / 2 - outer.width() / 2, desktop.left());
-    const int y =
-        std::max(desktop.top() + desktop.height() / 2 - outer.height() / 2, desktop.top());
+    if (!frame || frame->isNull())
+        return;
     // Once the native window exists, a move places the client area, not the frame.
-    const QPoint corner = frame ? QPoint(frame->left(), frame->top()) : QPoint();
-    move(QPoint(x, y) + corner);
+    move(centred(size().grownBy(*frame)) + QPoint(frame->left(), frame->top()));
 }
 
 } // namespace tandrel::ui
