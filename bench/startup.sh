@@ -54,9 +54,16 @@ done
 : >"$tmp/results"
 i=0
 while [ "$i" -lt "$runs" ]; do
-    for p in $programs; do
+    # Rounds alternate between two orders, so that each program follows each of the others
+    # equally often and never itself. A start is quicker straight after one that loaded the same
+    # fonts and libraries; in a fixed order that gift went to the same program every round.
+    order=$programs
+    if [ $((i % 2)) -eq 1 ]; then
+        order="tandrel minimal_window cjk_window"
+    fi
+    for p in $order; do
         r=$(one "$p")
-        echo "$p $r" >>"$tmp/results"
+        echo "$p $r $i" >>"$tmp/results"
     done
     i=$((i + 1))
 done
@@ -65,10 +72,10 @@ median() { # PROGRAM COLUMN
     awk -v p="$1" '$1 == p { print $'"$2"' }' "$tmp/results" | sort -n | awk '
         { v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-echo "each run: program mapped_ms painted_ms VmHWM_kB maxrss_kB"
+echo "each run: program mapped_ms painted_ms VmHWM_kB maxrss_kB round"
 cat "$tmp/results"
 echo
-echo "runs: $runs each, in turn; medians"
+echo "runs: $runs each, in turn, in two alternating orders; medians"
 printf '%-16s %10s %12s %12s %12s\n' program mapped_ms painted_ms VmHWM_kB maxrss_kB
 for p in $programs; do
     printf '%-16s %10s %12s %12s %12s\n' "$p" "$(median "$p" 2)" "$(median "$p" 3)" \
@@ -77,8 +84,8 @@ done
 # Other work on a shared machine slows whole stretches of runs; a ratio taken within each round
 # of runs cancels most of that, so its median is the figure to compare.
 pair_ratio() { # FLOOR COLUMN
-    awk -v f="$1" -v c="$2" '$1 == "tandrel" { t = $c } $1 == f { print t / $c }' \
-        "$tmp/results" | sort -n | awk '
+    awk -v f="$1" -v c="$2" '$1 == "tandrel" { t[$6] = $c } $1 == f { o[$6] = $c }
+        END { for (r in t) if (r in o) print t[r] / o[r] }' "$tmp/results" | sort -n | awk '
         { v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 for floor in cjk_window minimal_window; do
