@@ -121,14 +121,12 @@ std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
     const xcb_window_t root = geometry->root;
     if (!managerAnswersRequests(c, root, atoms))
         return std::nullopt;
-    const xcb_atom_t request = atoms.request;
-    const xcb_atom_t extents = atoms.extents;
 
     xcb_client_message_event_t message {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = id;
-    message.type = request;
+    message.type = atoms.request;
     xcb_send_event(c, 0, root,
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char*>(&message));
@@ -138,7 +136,7 @@ std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
     // would take first.
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     do {
-        const auto v = property(c, id, extents, XCB_ATOM_CARDINAL);
+        const auto v = property(c, id, atoms.extents, XCB_ATOM_CARDINAL);
         if (v && v->size() == 4) {
             // Left, right, top, bottom, in the screen's pixels.
             const qreal ratio = window->windowHandle()->devicePixelRatio();

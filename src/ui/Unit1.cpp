@@ -16,11 +16,21 @@
 #include "tandrel/platform/shell_open.h"
 
 #include <QFocusEvent>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTextDocument>
 
 using namespace tandrel;
+
+namespace {
+
+QPixmap windowIconPicture(int size)
+{
+    return ui::builtInPicture(QStringLiteral(":/tandrel/pictures/tandrel-%1.pam").arg(size));
+}
+
+} // namespace
 
 TForm1* Form1 = nullptr;
 
@@ -60,7 +70,9 @@ void TForm1::fillContent()
     // Only a query reads Memo_Data, and this connection, made ahead of the handlers, fills the
     // boxes first should a query come before the frame.
     auto* fill = new ui::AfterFirstFrame(this, [this] {
-        setWindowIcon(windowIconOf({ 16, 32, 48, 256 }));
+        QIcon icon = windowIcon();
+        icon.addPixmap(windowIconPicture(256));
+        setWindowIcon(icon);
         for (QLabel* label : { Label3, Label4, Label6 })
             label->adjustSize();
         // Straight into the document: the box's own setPlainText would also lay out the last
@@ -97,15 +109,6 @@ void TForm1::setWindowFont()
     setFont(font);
 }
 
-QIcon TForm1::windowIconOf(std::initializer_list<int> sizes)
-{
-    QIcon icon;
-    for (int size : sizes)
-        icon.addPixmap(
-            ui::builtInPicture(QStringLiteral(":/tandrel/pictures/tandrel-%1.pam").arg(size)));
-    return icon;
-}
-
 void TForm1::setLook()
 {
     setWindowTitle(QString::fromLatin1(kProductName));
@@ -115,7 +118,10 @@ void TForm1::setLook()
     // The window goes out with the icons a title bar or a task bar draws. The largest, a quarter
     // of a megabyte of pixels that only a large task switcher shows, follows the first frame
     // (see fillContent): made and sent before it, it cost a millisecond of the start.
-    setWindowIcon(windowIconOf({ 16, 32, 48 }));
+    QIcon icon;
+    for (int size : { 16, 32, 48 })
+        icon.addPixmap(windowIconPicture(size));
+    setWindowIcon(icon);
 
     auto colour = [](QLabel* label, QColor c) {
         QPalette p = label->palette();

@@ -11,9 +11,7 @@
 #include "form.h"
 #include "ui_Unit1.h"
 
-#include <QIcon>
 #include <functional>
-#include <initializer_list>
 
 namespace tandrel::ui {
 class SkinData;
@@ -45,7 +43,6 @@ private:
     void setWindowFont();
     void fillContent();
     void setLook();
-    static QIcon windowIconOf(std::initializer_list<int> sizes);
     void connectHandlers();
     void setTabOrder();
     void openVersioned(const char* site, const char* path);
