@@ -29,6 +29,8 @@ scripts/ensure-packages.sh xvfb xauth libxdamage-dev
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 [ -x "$build/bin/paint_watch" ] || cmake -S . -B "$build" >/dev/null
 programs="tandrel cjk_window minimal_window"
+# Every other round runs them in this order (see the rounds below).
+programs_swapped="tandrel minimal_window cjk_window"
 # shellcheck disable=SC2086
 cmake --build "$build" --target $programs paint_watch -- -j2 >/dev/null
 
@@ -59,7 +61,7 @@ while [ "$i" -lt "$runs" ]; do
     # fonts and libraries; in a fixed order that gift went to the same program every round.
     order=$programs
     if [ $((i % 2)) -eq 1 ]; then
-        order="tandrel minimal_window cjk_window"
+        order=$programs_swapped
     fi
     for p in $order; do
         r=$(one "$p")
@@ -68,9 +70,12 @@ while [ "$i" -lt "$runs" ]; do
     i=$((i + 1))
 done
 
-median() { # PROGRAM COLUMN
-    awk -v p="$1" '$1 == p { print $'"$2"' }' "$tmp/results" | sort -n | awk '
+middle() { # the median of the numbers on standard input, one a line
+    sort -n | awk '
         { v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+median() { # PROGRAM COLUMN
+    awk -v p="$1" '$1 == p { print $'"$2"' }' "$tmp/results" | middle
 }
 echo "each run: program mapped_ms painted_ms VmHWM_kB maxrss_kB round"
 cat "$tmp/results"
@@ -85,8 +90,7 @@ done
 # of runs cancels most of that, so its median is the figure to compare.
 pair_ratio() { # FLOOR COLUMN
     awk -v f="$1" -v c="$2" '$1 == "tandrel" { t[$6] = $c } $1 == f { o[$6] = $c }
-        END { for (r in t) if (r in o) print t[r] / o[r] }' "$tmp/results" | sort -n | awk '
-        { v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+        END { for (r in t) if (r in o) print t[r] / o[r] }' "$tmp/results" | middle
 }
 for floor in cjk_window minimal_window; do
     awk -v f="$floor" -v a="$(median tandrel 3)" -v b="$(median "$floor" 3)" \
