@@ -13,7 +13,8 @@ set -eu
 cd "$(dirname "$0")/.."
 build=${TANDREL_BUILD_DIR:-build}
 
-PACKAGES="binutils-mingw-w64-x86-64 python3"
+# windres preprocesses the resource script with the MinGW C compiler, so that comes too.
+PACKAGES="binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-posix python3"
 WINDRES=x86_64-w64-mingw32-windres
 
 start=$(date +%s.%N)
