@@ -43,6 +43,8 @@ TForm1::TForm1(Opener opener, QWidget* parent)
     : Form(parent)
     , m_open(std::move(opener))
 {
+    // First, so that every control is polished once, in the skin.
+    SkinData1 = new ui::SkinData(this);
     setWindowFont();
     ui::installLinkLabelAccessibility();
     ui::installFieldAccessibility();
@@ -52,9 +54,6 @@ TForm1::TForm1(Opener opener, QWidget* parent)
     connectHandlers();
     setTabOrder();
     ui::installPageFocusRules(PageControl1);
-    // Last: under an active style sheet the form compiler's controls would not take the
-    // window's font, since it builds each page on its own before adding it to the page control.
-    SkinData1 = new ui::SkinData(QStringLiteral(":/tandrel/skin.qss"), this);
     // The tab strip is first in the tab order and takes the focus when the window is shown.
     PageControl1->setFocus(Qt::OtherFocusReason);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-// The skin: one stored style sheet drawn on every window and dialog of the application, message
-// boxes included, for as long as the skin object lives. A control whose "tag" property equals
-// disableTag() keeps the platform's own look.
+// The skin component: while it lives, every window of the application, message boxes and popup
+// menus included, is drawn in the skin (SkinStyle) and in the skin's own colours, whatever the
+// desktop's palette. A control whose "tag" property equals disableTag() keeps the platform's
+// look. When the user has asked the system for high contrast (Windows), the skin steps aside
+// and the platform's style and colours draw everything.
 
 #include <QObject>
 
@@ -12,15 +14,15 @@ class SkinData : public QObject {
 public:
     static constexpr int disableTag() { return 99; }
 
-    // `styleSheet` names a resource such as ":/tandrel/skin.qss".
-    explicit SkinData(const QString& styleSheet, QObject* parent = nullptr);
+    // Create it before the controls, so that each is polished once, in the skin.
+    explicit SkinData(QObject* parent = nullptr);
     ~SkinData() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Whether the skin draws; false when it stepped aside for high contrast.
+    bool isActive() const { return m_active; }
 
 private:
-    static void mark(QObject* object);
+    bool m_active = false;
 };
 
 } // namespace tandrel::ui

@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextStream>
 #include <cstdio>
 #include <memory>
 
@@ -60,6 +61,29 @@ template <class T> T* get(QWidget* form, const char* name)
     return tandrel::test::control<T>(form, name);
 }
 
+// Every control's class, name and place in its window, and the places of the tabs, so that two
+// builds can be compared for layout as well as for pixels.
+void writeGeometry(const QString& path, QWidget* window)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QTextStream out(&file);
+    const auto print = [&out](const char* what, const QString& name, QRect r) {
+        out << what << ' ' << name << ' ' << r.x() << ',' << r.y() << ' ' << r.width() << 'x'
+            << r.height() << '\n';
+    };
+    print(window->metaObject()->className(), window->objectName(), window->geometry());
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        print(w->metaObject()->className(), w->objectName(),
+            QRect(w->mapTo(window, QPoint(0, 0)), w->size()));
+        if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                print("tab", tabs->tabText(i), tabs->tabRect(i));
+        }
+    }
+}
+
 void hover(QWidget* widget, QPoint at)
 {
     QTest::mouseMove(widget, at);
@@ -90,7 +114,7 @@ int main(int argc, char** argv)
             desktop.write(p.color(role).name().toLatin1() + '\n');
     }
 
-    auto form = std::make_unique<TForm1>([](QWidget*, const QString&) { }, nullptr);
+    auto form = std::make_unique<TForm1>([](QWidget*, const QString&) {}, nullptr);
     TForm1* w = form.get();
     w->move(40, 40);
     w->show();
@@ -105,6 +129,7 @@ int main(int argc, char** argv)
     auto* results = get<QPlainTextEdit>(w, "Memo_show");
 
     g.shoot(w, "window-start");
+    writeGeometry(dir + QStringLiteral("/geometry.txt"), w);
 
     // The keyboard's way to a query: Tab to the key box, the key, Enter.
     QTest::keyClick(w, Qt::Key_Tab);
@@ -159,9 +184,9 @@ int main(int argc, char** argv)
 
     // The tab strip with the keyboard's focus, then the other pages.
     pages->tabBar()->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(w, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
     g.shoot(w, "window-notes-tabfocus");
-    QTest::keyClick(w, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
     g.shoot(w, "window-about-tabfocus");
     QTabBar* tabs = pages->tabBar();
     hover(tabs, tabs->tabRect(0).center());
@@ -176,16 +201,19 @@ int main(int argc, char** argv)
         g.shoot(&box, "messagebox");
     box.hide();
 
-    // The key box's context menu, with its second entry under the pointer.
+    // The key box's context menu, with an entry that can be chosen under the pointer.
     pages->setCurrentIndex(0);
     key->setText(QStringLiteral("苹果"));
     key->selectAll();
     std::unique_ptr<QMenu> menu(key->createStandardContextMenu());
     menu->popup(w->mapToGlobal(QPoint(150, 100)));
     if (QTest::qWaitForWindowExposed(menu.get())) {
-        const auto actions = menu->actions();
-        if (actions.size() > 1)
-            menu->setActiveAction(actions[1]);
+        for (QAction* action : menu->actions()) {
+            if (action->isEnabled() && !action->isSeparator()) {
+                menu->setActiveAction(action);
+                break;
+            }
+        }
         g.shoot(menu.get(), "context-menu");
     }
     menu->hide();

@@ -611,27 +611,46 @@ private Q_SLOTS:
         QVERIFY(results()->toPlainText().isEmpty());
     }
 
+    // A control tagged 99 is drawn exactly as the platform draws it without the skin; any other,
+    // message boxes made later and without a parent included, is drawn in the skin.
     void skinDrawsEveryControlButOneTagged99()
     {
-        QVERIFY(!qApp->styleSheet().isEmpty());
         auto* plain = new QPushButton(QStringLiteral("按钮"), form.get());
         auto* tagged = new QPushButton(QStringLiteral("按钮"), form.get());
         tagged->setProperty("tag", 99);
         for (auto* b : { plain, tagged }) {
             b->setGeometry(0, 0, 75, 25);
             b->show();
+            // Wherever the pointer happens to be, neither is under it.
+            b->setAttribute(Qt::WA_UnderMouse, false);
         }
-        QVERIFY(plain->property("skinned").toBool());
-        QVERIFY(!tagged->property("skinned").toBool());
-        QVERIFY(plain->grab().toImage() != tagged->grab().toImage());
+        const QImage skinned = plain->grab().toImage();
+        const QImage left = tagged->grab().toImage();
+        QVERIFY(skinned != left);
+        // The skin's button line, at the middle of the left edge.
+        QCOMPARE(skinned.pixelColor(0, skinned.height() / 2), QColor(0x9aa7b6));
 
-        // Message boxes are created later and without a parent; their buttons are skinned too.
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Tandrel"), QStringLiteral("x"));
         box.show();
         const auto buttons = box.findChildren<QPushButton*>();
         QVERIFY(!buttons.isEmpty());
-        for (auto* b : buttons)
-            QVERIFY(b->property("skinned").toBool());
+        for (auto* b : buttons) {
+            const QImage look = b->grab().toImage();
+            const QColor line(b->isDefault() || b->hasFocus() ? 0x3b78c3 : 0x9aa7b6);
+            QCOMPARE(look.pixelColor(0, look.height() / 2), line);
+        }
+        box.hide();
+
+        // The skin goes with the window; the platform's own look comes back.
+        const QFont font = tagged->font();
+        form.reset();
+        QWidget window;
+        auto* platform = new QPushButton(QStringLiteral("按钮"), &window);
+        platform->setFont(font);
+        platform->setGeometry(0, 0, 75, 25);
+        window.show();
+        platform->setAttribute(Qt::WA_UnderMouse, false);
+        QCOMPARE(platform->grab().toImage(), left);
     }
 
     void opensInTheMiddleOfTheDesktop()

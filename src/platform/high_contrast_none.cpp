@@ -1,0 +1,7 @@
+#include "tandrel/platform/high_contrast.h"
+
+namespace tandrel::platform {
+
+bool highContrastRequested() { return false; }
+
+} // namespace tandrel::platform
