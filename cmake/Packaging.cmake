@@ -34,6 +34,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Chinese, and nothing links a font, so a CJK font is named by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming | fonts-noto-cjk")
+# Qt picks its Wayland plugin in a Wayland session, where it is installed, and falls back to X11
+# through Xwayland where it is not. Nothing links the plugin, so it is named by hand; it is a
+# recommendation because the window still works through Xwayland without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 
 set(CPACK_GENERATOR DEB)
 

@@ -40,7 +40,9 @@ if [ $# -ne 1 ] || [ ! -f "$1" ]; then
 fi
 deb=$1
 say "built $(basename "$deb")"
-dpkg-deb --field "$deb" Depends | sed 's/^/ci-package: Depends: /'
+for field in Depends Recommends; do
+    dpkg-deb --field "$deb" "$field" | sed "s/^/ci-package: $field: /"
+done
 
 # The packaged tree as a software centre sees it: the metainfo's launcher must be in it.
 dpkg-deb -x "$deb" "$tmp/tree"
