@@ -33,21 +33,23 @@ def skip(why):
     sys.exit(SKIPPED)
 
 
-def require(tools, binary):
-    """Skips unless every tool ({program: Debian package}), the session tools, the accessibility
-    bus and the AT-SPI bindings are there; fails unless binary is a program."""
+def require(tools, binary, missing=skip):
+    """Calls missing(why), by default skip(), unless every tool ({program: Debian package}), the
+    session tools, the accessibility bus and the AT-SPI bindings are there; fails unless binary
+    is a program."""
     for tool, package in {**SESSION_TOOLS, **tools}.items():
         if shutil.which(tool) is None:
-            skip(f"{tool} not found (Debian package {package})")
+            missing(f"{tool} not found (Debian package {package})")
     if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
-        skip("at-spi-bus-launcher not found (Debian package at-spi2-core)")
+        missing("at-spi-bus-launcher not found (Debian package at-spi2-core)")
     try:
         import gi
 
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi  # noqa: F401
     except (ImportError, ValueError) as e:
-        skip(f"python3 AT-SPI bindings missing ({e}; Debian packages python3-gi gir1.2-atspi-2.0)")
+        missing(f"python3 AT-SPI bindings missing ({e}; Debian packages python3-gi "
+                "gir1.2-atspi-2.0)")
     if not os.access(binary, os.X_OK):
         print(f"FAIL: {binary} is not an executable program")
         sys.exit(1)
@@ -185,13 +187,15 @@ def read_opened(path):
         return None
 
 
-def start_weston(tmp, socket, *options):
+def start_weston(tmp, socket, *options, config=None):
     """Weston's headless back end, with no X server, on a socket of the given name in
-    $XDG_RUNTIME_DIR; its log goes to tmp/weston.log. Returns the process once it listens."""
+    $XDG_RUNTIME_DIR, with the weston.ini config or none; its log goes to tmp/weston.log.
+    Returns the process once it listens."""
     log = os.path.join(tmp, "weston.log")
     weston = subprocess.Popen(
-        ["weston", "--backend=headless-backend.so", f"--socket={socket}", "--no-config",
-         "--idle-time=0", f"--log={log}", *options],
+        ["weston", "--backend=headless-backend.so", f"--socket={socket}",
+         f"--config={config}" if config else "--no-config", "--idle-time=0", f"--log={log}",
+         *options],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=tmp)
     path = os.path.join(os.environ["XDG_RUNTIME_DIR"], socket)
     end = time.monotonic() + 10
