@@ -1,11 +1,6 @@
 # The Debian package: cpack -G DEB in the build directory writes tandrel_<version>_<arch>.deb.
 # Included last from the top-level CMakeLists.txt so every install rule is already known.
 
-# A copy of the licence where Debian looks for it, and where other systems find it just as well.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tandrel
-    RENAME copyright)
-
 set(CPACK_PACKAGE_NAME tandrel)
 set(CPACK_PACKAGE_VERSION "${TANDREL_RELEASE}")
 set(CPACK_PACKAGE_VENDOR "the Tandrel developers")
@@ -34,7 +29,80 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Chinese, and nothing links a font, so a CJK font is named by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming | fonts-noto-cjk")
+# Qt picks its Wayland plugin in a Wayland session, where it is installed, and falls back to X11
+# through Xwayland where it is not. Nothing links the plugin, so it is named by hand; it is a
+# recommendation because the window still works through Xwayland without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 
 set(CPACK_GENERATOR DEB)
+
+# --- what Debian looks for beside the programs --------------------------------------------------
+# Installed on every system: share/doc/tandrel is where others look as well.
+set(_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tandrel)
+
+# The licence in Debian's machine-readable copyright format, made from LICENSE so that its text
+# is kept in one place.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE _licence)
+if(NOT _licence MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(Permission is hereby granted.*)$")
+    message(FATAL_ERROR "LICENSE no longer starts with a copyright line and the MIT licence "
+        "text after it: res/debian/copyright.in, which names the licence Expat, must follow it")
+endif()
+set(TANDREL_COPYRIGHT "${CMAKE_MATCH_1}")
+# A licence text in that format is indented by one blank, and an empty line is written ".".
+string(STRIP "${CMAKE_MATCH_2}" _text)
+string(REPLACE "\n" "\n " TANDREL_LICENSE_TEXT " ${_text}")
+string(REGEX REPLACE "\n (\n|$)" "\n .\\1" TANDREL_LICENSE_TEXT "${TANDREL_LICENSE_TEXT}")
+string(REGEX REPLACE "\n (\n|$)" "\n .\\1" TANDREL_LICENSE_TEXT "${TANDREL_LICENSE_TEXT}")
+configure_file(${PROJECT_SOURCE_DIR}/res/debian/copyright.in
+    ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/debian/copyright DESTINATION ${_doc_dir})
+
+# The changelog is kept by hand, one entry per release. Its newest entry must be the release
+# stated at the top of CMakeLists.txt, on the date stated there.
+file(READ ${PROJECT_SOURCE_DIR}/res/debian/changelog _entries)
+set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${TANDREL_RELEASE_DATE}")
+math(EXPR _month "${CMAKE_MATCH_2} - 1")
+list(GET _months ${_month} _month)
+math(EXPR _day "${CMAKE_MATCH_3}")
+set(_date "${_day} ${_month} ${CMAKE_MATCH_1}")
+string(REGEX MATCH "^tandrel \\(([^)]+)\\)" _ "${_entries}")
+set(_newest_version "${CMAKE_MATCH_1}")
+# The first sign-off line is the newest entry's: " -- NAME <ADDRESS>  Mon, 14 Dec 2026 ...".
+string(REGEX MATCH "\n -- [^\n]*  [A-Z][a-z][a-z], 0?([0-9]+ [A-Z][a-z][a-z] [0-9]+) "
+    _ "${_entries}")
+set(_newest_date "${CMAKE_MATCH_1}")
+if(NOT _newest_version STREQUAL TANDREL_RELEASE OR NOT _newest_date STREQUAL _date)
+    message(FATAL_ERROR "The newest entry of res/debian/changelog is version "
+        "'${_newest_version}' of '${_newest_date}', but this is release ${TANDREL_RELEASE} of "
+        "${_date}: give the release its entry there")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/res/debian/changelog ${PROJECT_BINARY_DIR}/debian/changelog
+    COPYONLY)
+# Compressed as Debian's tools do it: at gzip's best, with no name or time stamp in the header.
+execute_process(COMMAND gzip -9 -n -c ${PROJECT_BINARY_DIR}/debian/changelog
+    OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    RESULT_VARIABLE _status)
+if(NOT _status EQUAL 0)
+    message(FATAL_ERROR "gzip could not compress the changelog")
+endif()
+install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${_doc_dir})
+
+# The programs go out stripped (CPACK_STRIP_FILES), and as Debian's own tools strip them: plain
+# strip leaves the compilers' .comment and .note sections, which nothing reads.
+if(UNIX AND NOT APPLE AND CMAKE_STRIP)
+    foreach(_program tandrel tandrel-lookup)
+        if(TARGET ${_program})
+            set(_installed "${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${_program}>")
+            install(CODE "
+                if(CMAKE_INSTALL_DO_STRIP)
+                    execute_process(COMMAND \"${CMAKE_STRIP}\"
+                        --remove-section=.comment --remove-section=.note
+                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_installed}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+                endif()")
+        endif()
+    endforeach()
+endif()
 
 include(CPack)

@@ -1,9 +1,9 @@
 #!/bin/sh
-# CI: packages the tested build as a .deb, installs it the way a user would, checks that the
-# installed tandrel-lookup answers and the installed window opens, then removes the package.
-# Runs after scripts/dev.sh test, which leaves a Release build in build/ (or $TANDREL_BUILD_DIR).
-# As root, or as a user with sudo. Installs what it needs: dpkg-dev for the library
-# dependencies, the two desktop-file validators, Xvfb, xdotool and xprop.
+# CI: packages the tested build as a .deb, has lintian check it, installs it the way a user would,
+# checks that the installed tandrel-lookup answers and the installed window opens, then removes
+# the package. Runs after scripts/dev.sh test, which leaves a Release build in build/ (or
+# $TANDREL_BUILD_DIR). As root, or as a user with sudo. Installs what it needs: dpkg-dev for the
+# library dependencies, lintian, the two desktop-file validators, Xvfb, xdotool and xprop.
 set -eu
 # shellcheck source=scripts/lib/desktop-session.sh
 . "$(dirname "$0")/lib/desktop-session.sh"
@@ -18,7 +18,8 @@ sudo=
 say() { echo "ci-package: $*"; }
 fail() { echo "ci-package: $*" >&2; exit 1; }
 
-scripts/ensure-packages.sh dpkg-dev desktop-file-utils appstream xvfb xdotool x11-utils >/dev/null
+scripts/ensure-packages.sh dpkg-dev lintian desktop-file-utils appstream xvfb xdotool x11-utils \
+    >/dev/null
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-package.XXXXXX")
 installed=
@@ -40,7 +41,14 @@ if [ $# -ne 1 ] || [ ! -f "$1" ]; then
 fi
 deb=$1
 say "built $(basename "$deb")"
-dpkg-deb --field "$deb" Depends | sed 's/^/ci-package: Depends: /'
+for field in Depends Recommends; do
+    dpkg-deb --field "$deb" "$field" | sed "s/^/ci-package: $field: /"
+done
+
+# Debian's own package checker: no error and no warning may be left. Its informational
+# tags are shown but not held against the package.
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian found errors or warnings"
+say "lintian: no errors, no warnings"
 
 # The packaged tree as a software centre sees it: the metainfo's launcher must be in it.
 dpkg-deb -x "$deb" "$tmp/tree"
@@ -58,6 +66,7 @@ $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb" >/dev/null
 [ -f "/usr/share/applications/$id.desktop" ] || fail "the package installed no $id.desktop"
 icon=$(sed -n 's/^Icon=//p' "/usr/share/applications/$id.desktop")
 for f in /usr/bin/tandrel /usr/bin/tandrel-lookup "/usr/share/metainfo/$id.metainfo.xml" \
+    /usr/share/man/man1/tandrel.1.gz /usr/share/man/man1/tandrel-lookup.1.gz \
     "/usr/share/icons/hicolor/scalable/apps/$icon.svg" \
     "/usr/share/icons/hicolor/16x16/apps/$icon.png" "/usr/share/icons/hicolor/32x32/apps/$icon.png" \
     "/usr/share/icons/hicolor/48x48/apps/$icon.png" "/usr/share/icons/hicolor/256x256/apps/$icon.png"; do

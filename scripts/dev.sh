@@ -15,6 +15,7 @@ PACKAGES="g++ cmake ninja-build pkg-config
     fonts-arphic-uming fonts-noto-cjk
     libxcb1-dev
     xvfb xauth xdotool openbox x11-utils qt6-gtk-platformtheme
+    weston qt6-wayland
     desktop-file-utils appstream
     dbus dbus-bin dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0"
 BUILD=${TANDREL_BUILD_DIR:-build}

@@ -10,6 +10,7 @@ program must have its accessibility bridge on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=
 this script's session bus. Needs python3-gi and gir1.2-atspi-2.0.
 """
 
+import os
 import sys
 import time
 
@@ -18,22 +19,14 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-
-def controls(node):
-    yield node
-    for i in range(node.get_child_count()):
-        child = node.get_child_at_index(i)
-        if child is not None:
-            yield from controls(child)
+sys.dont_write_bytecode = True  # nothing written into the checkout
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi_session import applications, walk  # noqa: E402
 
 
 def find(pid, role, name):
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or app.get_process_id() != pid:
-            continue
-        found = [n for n in controls(app) if n.get_role_name() == role and n.get_name() == name
+    for app in applications(Atspi, pid):
+        found = [n for n in walk(app) if n.get_role_name() == role and n.get_name() == name
                  and n.get_state_set().contains(Atspi.StateType.SHOWING)]
         if len(found) == 1:
             return found[0]

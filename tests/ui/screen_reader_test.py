@@ -15,16 +15,18 @@ Exit 0 on success, 1 on a failure, 77 when the AT-SPI packages are missing (CTes
 import os
 import select
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
-import warnings
 
-SKIPPED = 77
-AGAIN = 75  # the window never reached the bus: its X display went away under it
-INNER = "TANDREL_SCREEN_READER_SESSION"
+sys.dont_write_bytecode = True  # nothing written into the checkout
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts/lib"))
+from atspi_session import (AGAIN, Ended, app_window, deadline, inside_private_session,  # noqa: E402
+                           install_recording_opener, node, poll, press, read_opened, read_tree,
+                           require, run_in_private_session, start_accessibility_bus, stop,
+                           window_environment)
+
 DEADLINE = 12  # seconds for one run; CTest's timeout is the outer guard
 
 # (role, name, states it must have, states it must not have, actions it must offer)
@@ -52,44 +54,12 @@ EXPECTED = [
 ]
 
 
-def skip(why):
-    if os.environ.get("TANDREL_TESTS_MUST_RUN", "") not in ("", "0"):
-        print(f"FAIL: cannot run here: {why}")
-        sys.exit(1)
-    print(f"SKIP: {why}")
-    sys.exit(SKIPPED)
-
-
 def outer(binary):
     """Checks the tools and runs this script again inside a private D-Bus session."""
-    tools = {"dbus-run-session": "dbus-bin", "dbus-send": "dbus-bin",
-             "dbus-update-activation-environment": "dbus-bin", "dbus-daemon": "dbus-daemon",
-             "Xvfb": "xvfb", "xdotool": "xdotool"}
-    for tool, package in tools.items():
-        if shutil.which(tool) is None:
-            skip(f"{tool} not found (Debian package {package})")
-    if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
-        skip("at-spi-bus-launcher not found (Debian package at-spi2-core)")
-    try:
-        import gi
-
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi  # noqa: F401
-    except (ImportError, ValueError) as e:
-        skip(f"python3 AT-SPI bindings missing ({e}; Debian packages python3-gi gir1.2-atspi-2.0)")
-    if not os.access(binary, os.X_OK):
-        print(f"FAIL: {binary} is not an executable program")
-        sys.exit(1)
-    env = dict(os.environ, **{INNER: "1"})
+    require({"Xvfb": "xvfb", "xdotool": "xdotool"}, binary)
     # Xvfb hands out the lowest free display, so on a machine where other X servers come and go
     # a start can lose its display; up to three runs, each with everything started afresh.
-    for attempt in (1, 2, 3):
-        rc = subprocess.run(["dbus-run-session", "--", sys.executable, __file__, binary],
-                            env=env).returncode
-        if rc != AGAIN:
-            return rc
-        print(f"run {attempt}: the window ended before it reached the accessibility bus")
-    return 1
+    return run_in_private_session(__file__, [binary], attempts=3)
 
 
 def start_xvfb(tmp):
@@ -120,44 +90,6 @@ def start_xvfb(tmp):
             raise Ended(f"Xvfb on {display} did not answer")
         time.sleep(0.05)
     return xvfb, display
-
-
-class Ended(Exception):
-    pass
-
-
-def poll(what, probe, process, timeout):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        found = probe()
-        if found:
-            return found
-        if process.poll() is not None:
-            raise Ended(f"{what}: the program ended with exit code {process.returncode}")
-        time.sleep(0.1)
-    raise TimeoutError(f"timed out waiting for {what}")
-
-
-def read_tree(Atspi, root):
-    """Every node under root as (role, name, states, actions, node)."""
-    nodes = []
-
-    def walk(node):
-        states = {s.value_nick for s in node.get_state_set().get_states()}
-        actions = set()
-        if "Action" in node.get_interfaces():
-            with warnings.catch_warnings():
-                # The replacement, atspi_action_get_name, is hidden by Accessible.get_name.
-                warnings.simplefilter("ignore", DeprecationWarning)
-                actions = {node.get_action_name(i) for i in range(node.get_n_actions())}
-        nodes.append((node.get_role_name(), node.get_name(), states, actions, node))
-        for i in range(node.get_child_count()):
-            child = node.get_child_at_index(i)
-            if child is not None:
-                walk(child)
-
-    walk(root)
-    return nodes
 
 
 def check(Atspi, nodes):
@@ -203,17 +135,6 @@ def check(Atspi, nodes):
             failures.append(f"focusable {role} without a name, in {parent.get_role_name()} "
                             f"{parent.get_name()!r}")
     return failures
-
-
-def node(nodes, role, name):
-    return next(n[4] for n in nodes if n[0] == role and n[1] == name)
-
-
-def press(button):
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", DeprecationWarning)
-        names = [button.get_action_name(i) for i in range(button.get_n_actions())]
-    button.do_action(names.index("Press"))
 
 
 def check_hidden_table(nodes):
@@ -283,34 +204,8 @@ def check_read_only(GLib, nodes, app, opened):
     return failures
 
 
-def read_opened(path):
-    try:
-        with open(path, encoding="utf-8") as f:
-            return f.read()
-    except FileNotFoundError:
-        return None
-
-
-def install_recording_opener(tmp):
-    """An xdg-open first on PATH that writes down the address it was given."""
-    bin_dir = os.path.join(tmp, "bin")
-    os.mkdir(bin_dir)
-    opened = os.path.join(tmp, "opened")
-    script = os.path.join(bin_dir, "xdg-open")
-    with open(script, "w", encoding="utf-8") as f:
-        f.write("#!/bin/sh\n"
-                f"printf '%s' \"$1\" > '{opened}.part' && mv '{opened}.part' '{opened}'\n")
-    os.chmod(script, 0o700)
-    return bin_dir, opened
-
-
-def on_alarm(*_):
-    raise TimeoutError(f"no result within {DEADLINE} s")
-
-
 def inner(binary):
-    signal.signal(signal.SIGALRM, on_alarm)
-    signal.alarm(DEADLINE)
+    deadline(DEADLINE)
     tmp = tempfile.mkdtemp(prefix="tandrel-screen-reader.")
     xvfb = app = None
     try:
@@ -323,42 +218,21 @@ def inner(binary):
             return AGAIN
         os.environ.update(DISPLAY=display, XDG_RUNTIME_DIR=run)
         # The accessibility bus is started by the session bus and must see the same display.
-        subprocess.run(["dbus-update-activation-environment", "DISPLAY", "XDG_RUNTIME_DIR"],
-                       check=True, timeout=10)
-        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                        "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
-                       check=True, timeout=10, stdout=subprocess.DEVNULL)
-
-        import gi
-
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi
-
-        from gi.repository import GLib
-
-        Atspi.init()
+        Atspi, GLib = start_accessibility_bus("DISPLAY", "XDG_RUNTIME_DIR")
         bin_dir, opened = install_recording_opener(tmp)
         started = time.monotonic()
-        app = subprocess.Popen([binary], env=dict(os.environ, QT_QPA_PLATFORM="xcb",
-                                                  QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                                                  PATH=bin_dir + os.pathsep + os.environ["PATH"]))
-
-        def window():
-            desktop = Atspi.get_desktop(0)
-            for i in range(desktop.get_child_count()):
-                a = desktop.get_child_at_index(i)
-                if a is not None and a.get_process_id() == app.pid and a.get_child_count() > 0:
-                    return a.get_child_at_index(0)
-            return None
+        app = subprocess.Popen([binary], env=window_environment(
+            QT_QPA_PLATFORM="xcb", PATH=bin_dir + os.pathsep + os.environ["PATH"]))
 
         try:
-            root = poll("the window on the accessibility bus", window, app, 8)
+            root = poll("the window on the accessibility bus", lambda: app_window(Atspi, app.pid),
+                        app, 8)
         except Ended as e:
             print(e)
             with open(os.path.join(tmp, "xvfb.log"), errors="replace") as log:
                 print("Xvfb said:", log.read().strip() or "nothing")
             return AGAIN
-        nodes = read_tree(Atspi, root)
+        nodes = read_tree(root)
         print(f"window on the bus after {time.monotonic() - started:.2f} s; {len(nodes)} nodes")
         for role, name, states, actions, _ in nodes:
             if name or "focusable" in states:
@@ -372,15 +246,8 @@ def inner(binary):
             print(f"FAIL: {f}")
         return 1 if failures else 0
     finally:
-        signal.alarm(0)
-        for p in (app, xvfb):
-            if p is not None and p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+        deadline(0)
+        stop(app, xvfb)
         shutil.rmtree(tmp, ignore_errors=True)
 
 
@@ -389,7 +256,7 @@ def main():
         print("usage: screen_reader_test.py BINARY", file=sys.stderr)
         return 2
     binary = os.path.abspath(sys.argv[1])
-    if os.environ.get(INNER) != "1":
+    if not inside_private_session():
         return outer(binary)
     return inner(binary)
 
