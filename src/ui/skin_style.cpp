@@ -50,7 +50,11 @@ constexpr int kButtonPadding = 6;
 constexpr int kButtonMinTextHeight = 18;
 constexpr int kEditPadding = 2;
 constexpr int kScrollBarExtent = 13;
-constexpr int kHandleMin = 20;
+// A scroll bar's handle is drawn inside its place with a margin: two pixels at each end and on
+// the outer side, three towards the edge line. It is drawn at least 20 long.
+constexpr QMargins kVerticalHandleMargin(3, 2, 2, 2);
+constexpr QMargins kHorizontalHandleMargin(2, 3, 2, 2);
+constexpr int kHandleMin = 20 + 2 + 2;
 constexpr QMargins kPanePadding(3, 2, 3, 3);
 constexpr QMargins kTabPadding(12, 4, 12, 3);
 constexpr int kTabGap = 1; // between neighbouring tabs
@@ -483,7 +487,7 @@ void SkinStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
             if (bar->maximum > bar->minimum || bar->pageStep > 0) {
                 const bool hovered =
                     (bar->state & State_MouseOver) && (bar->activeSubControls & SC_ScrollBarSlider);
-                const QMargins inset = vertical ? QMargins(3, 2, 2, 2) : QMargins(2, 3, 2, 2);
+                const QMargins inset = vertical ? kVerticalHandleMargin : kHorizontalHandleMargin;
                 paintBox(p, scrollHandle(bar) - inset,
                     QColor(hovered ? colour::hoveredHandle : colour::handle), QColor(), 3);
             }
