@@ -64,16 +64,13 @@ void TForm1::fillContent()
 {
     // Neither box shows at first: Memo_Data never does, and Memo1 is on a page not yet picked.
     // Their lines need not hold up the first frame, then; they are put in right after it, and
-    // before any input could pick the page. The labels of the About page are sized then too, and
-    // the window gets its largest icon.
+    // before any input could pick the page. The window gets its largest icon then too.
     // Only a query reads Memo_Data, and this connection, made ahead of the handlers, fills the
     // boxes first should a query come before the frame.
     auto* fill = new ui::AfterFirstFrame(this, [this] {
         QIcon icon = windowIcon();
         icon.addPixmap(windowIconPicture(256));
         setWindowIcon(icon);
-        for (QLabel* label : { Label3, Label4, Label6 })
-            label->adjustSize();
         // Straight into the document: the box's own setPlainText would also lay out the last
         // line, for a caret no one sees, and load its glyphs.
         Memo_Data->document()->setPlainText(ui::toQString(data::calorieTable()));
@@ -88,8 +85,7 @@ void TForm1::fillContent()
 
     const QString host = QString::fromLatin1(settings::kMakerHost);
     Label3->setText(Label3->text() + host);
-    // The status bar keeps the system's own font. Given before the panel is in it, the panel's
-    // text is measured once, in that font, and not first in the window's.
+    // The status bar keeps the system's own font, not the window's.
     StatusBar1->setFont(QApplication::font(StatusBar1));
     StatusPanel = new QLabel(QStringLiteral("Quillmoor 值得关注 ") + host, StatusBar1);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
@@ -116,7 +112,7 @@ void TForm1::setLook()
     setFixedSize(465, 325);
     // The window goes out with the icons a title bar or a task bar draws. The largest, a quarter
     // of a megabyte of pixels that only a large task switcher shows, follows the first frame
-    // (see fillContent): made and sent before it, it cost a millisecond of the start.
+    // (see fillContent), so that its trip to the window system does not hold the frame back.
     QIcon icon;
     for (int size : { 16, 32, 48 })
         icon.addPixmap(windowIconPicture(size));
@@ -135,9 +131,8 @@ void TForm1::setLook()
     colour(Label5, Qt::magenta);
     colour(Label6, Qt::blue);
 
-    // Labels size themselves to their text, whatever face the fallback chose; those of the About
-    // page after the first frame, with the boxes.
-    for (QLabel* label : { Label1, Label2, Label5 })
+    // Labels size themselves to their text, whatever face the fallback chose.
+    for (QLabel* label : { Label1, Label2, Label5, Label3, Label4, Label6 })
         label->adjustSize();
 }
 
