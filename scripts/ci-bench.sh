@@ -10,7 +10,8 @@ enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."
 build=${TANDREL_BUILD_DIR:-build}
 
-# Only the start-up watcher needs more than the tests do: the X Damage headers.
+# What the build needs, and for the start-up watcher the X Damage headers too.
+scripts/dev.sh packages >/dev/null
 scripts/ensure-packages.sh xvfb xauth libxdamage-dev
 
 bench/startup.sh --runs 2 --build "$build"

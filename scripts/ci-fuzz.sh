@@ -3,12 +3,15 @@
 # crash, a sanitizer report or a disagreement with the plain search fails the run, and the input
 # that caused it is kept under build-fuzz/artifacts/. The fuzzer is built by CMake in build-fuzz.
 #   scripts/ci-fuzz.sh [SECONDS]
-# Needs clang (Debian's clang ships libFuzzer). The seed corpus in tests/fuzz/corpus/ is UTF-16LE
+# Installs what it needs: clang (Debian's clang ships libFuzzer, its run-time the sanitizers)
+# and what scripts/dev.sh installs for the configure step. The seed corpus in tests/fuzz/corpus/ is UTF-16LE
 # text, one key a file; the run works on a copy so the committed seeds stay as they are.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=build-fuzz
+scripts/dev.sh packages >/dev/null
+scripts/ensure-packages.sh clang libclang-rt-14-dev >/dev/null
 
 command -v clang++ >/dev/null || { echo "ci-fuzz: clang++ is needed (Debian package clang)" >&2; exit 1; }
 mkdir -p "$out/artifacts"

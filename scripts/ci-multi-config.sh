@@ -3,9 +3,10 @@
 # (Ninja Multi-Config here, as Visual Studio is on Windows), in build-multi/, Release only, so a
 # path that only one generator's layout has cannot creep back in. The built tool answers a query.
 #   scripts/ci-multi-config.sh
-# Needs what scripts/dev.sh installs.
+# Installs what it needs: what scripts/dev.sh installs.
 set -eu
 cd "$(dirname "$0")/.."
+scripts/dev.sh packages >/dev/null
 build="build-multi"
 
 start=$(date +%s)

@@ -1,9 +1,10 @@
 #!/bin/sh
 # CI: packages the tested build as a .deb, has lintian check it, installs it the way a user would,
 # checks that the installed tandrel-lookup answers and the installed window opens, then removes
-# the package. Runs after scripts/dev.sh test, which leaves a Release build in build/ (or
-# $TANDREL_BUILD_DIR). As root, or as a user with sudo. Installs what it needs: dpkg-dev for the
-# library dependencies, lintian, the two desktop-file validators, Xvfb, xdotool and xprop.
+# the package. The build is the Release build of scripts/dev.sh in build/ (or $TANDREL_BUILD_DIR),
+# made here first when this step runs alone. As root, or as a user with sudo. Installs what it
+# needs: dpkg-dev for the library dependencies, lintian, the two desktop-file validators, Xvfb,
+# xdotool and xprop.
 set -eu
 # shellcheck source=scripts/lib/desktop-session.sh
 . "$(dirname "$0")/lib/desktop-session.sh"
@@ -20,6 +21,8 @@ fail() { echo "ci-package: $*" >&2; exit 1; }
 
 scripts/ensure-packages.sh dpkg-dev lintian desktop-file-utils appstream xvfb xdotool x11-utils \
     >/dev/null
+# The tested build; made here when this step runs alone (a no-op after scripts/dev.sh test).
+scripts/dev.sh build >/dev/null
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-package.XXXXXX")
 installed=

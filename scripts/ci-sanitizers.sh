@@ -5,9 +5,10 @@
 # code fails it at exit. Leaks inside system libraries are suppressed in
 # tests/sanitizers/lsan.supp, each with its reason.
 #   scripts/ci-sanitizers.sh
-# Needs what scripts/dev.sh installs; the release build is not touched.
+# Installs what it needs (what scripts/dev.sh installs); the release build is not touched.
 set -eu
 cd "$(dirname "$0")/.."
+scripts/dev.sh packages >/dev/null
 build="build-asan"
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 

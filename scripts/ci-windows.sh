@@ -25,6 +25,8 @@ step() {
     start=$now
 }
 
+# The Linux build directory is configured below, with what scripts/dev.sh installs.
+scripts/dev.sh packages >/dev/null
 # shellcheck disable=SC2086
 scripts/ensure-packages.sh $PACKAGES
 step "packages"

@@ -2,6 +2,10 @@
 # Set-up, build and run in one step, for a fresh Debian 12 machine or an existing checkout.
 #   scripts/dev.sh run  [-DOPTION=VALUE...]   install what is missing, build (Release), start the window
 #   scripts/dev.sh test [-DOPTION=VALUE...]   install what is missing, build (Release), run every test
+#   scripts/dev.sh build [-DOPTION=VALUE...]  install what is missing, build (Release), nothing more
+#   scripts/dev.sh packages                   install what is missing, nothing more
+# The last two are for the CI steps, each of which sets up what it uses, so that it also runs
+# alone on a new machine.
 # Safe to repeat: packages already there are not reinstalled and the build is incremental. The
 # configure step runs every time (it takes seconds and changes nothing that is already right), so
 # options given here, or changed in the CMake files, always take effect.
@@ -26,8 +30,9 @@ scripts/ensure-packages.sh $PACKAGES
 what=${1:-run}
 [ $# -eq 0 ] || shift
 case "$what" in
-run | test) ;;
-*) echo "usage: $0 run|test [-DOPTION=VALUE...]" >&2; exit 2 ;;
+run | test | build) ;;
+packages) exit 0 ;;
+*) echo "usage: $0 run|test|build|packages [-DOPTION=VALUE...]" >&2; exit 2 ;;
 esac
 
 # The generator can only be chosen for a new build directory.

@@ -34,6 +34,8 @@ fail() {
 
 started=$(date +%s)
 scripts/ensure-packages.sh wine wine64 xvfb xauth xdotool xclip imagemagick x11-utils unzip
+# The Linux lookup below is built with what scripts/dev.sh installs.
+scripts/dev.sh packages >/dev/null
 scripts/windows/package.sh
 dist=$build/dist
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
