@@ -3,6 +3,7 @@
 #include "tandrel/platform/frame_extents.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -57,16 +58,26 @@ bool Form::event(QEvent* event)
     if (event->type() == QEvent::Polish) {
         for (QPushButton* button : findChildren<QPushButton*>())
             button->installEventFilter(this);
+        for (QGroupBox* group : findChildren<QGroupBox*>())
+            group->installEventFilter(this);
     }
     return QWidget::event(event);
 }
 
 bool Form::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && qobject_cast<QPushButton*>(watched)) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (isEnter(key) && !isPlain(key))
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (qobject_cast<QPushButton*>(watched) && isEnter(key) && !isPlain(key))
             return true;
+        // Where the desktop counts Enter among the keys that press a button (GNOME's, through
+        // Qt's GTK theme), a group box takes it for its check box, even one without, and the
+        // Enter a line edit passed on would never reach the window.
+        const auto* group = qobject_cast<QGroupBox*>(watched);
+        if (group && !group->isCheckable() && isEnter(key)) {
+            keyPressEvent(key);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
