@@ -10,19 +10,9 @@ set -eu
 . "$(dirname "$0")/../../scripts/lib/private-xvfb.sh"
 tests=$1
 
-cannot_run() {
-    if [ -n "${TANDREL_TESTS_MUST_RUN:-}" ] && [ "$TANDREL_TESTS_MUST_RUN" != 0 ]; then
-        echo "FAIL: cannot run here: $1"
-        exit 1
-    fi
-    echo "SKIP: $1"
-    exit 77
-}
-for tool in Xvfb openbox xprop dbus-run-session; do
-    command -v "$tool" >/dev/null 2>&1 || cannot_run "$tool not found"
-done
-theme=$(find /usr/lib/*/qt6/plugins/platformthemes -name 'libqgtk3.so' 2>/dev/null | head -n 1)
-[ -n "$theme" ] || cannot_run "Qt's GTK platform theme not found (qt6-gtk-platformtheme)"
+# shellcheck source=tests/ui/gtk-theme-prerequisites.sh
+. "$(dirname "$0")/gtk-theme-prerequisites.sh"
+need_gtk_theme Xvfb openbox xprop dbus-run-session
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-gtk.XXXXXX")
 xvfb='' wm=''
