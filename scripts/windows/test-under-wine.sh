@@ -218,8 +218,8 @@ say "installed silently: $(wc -l <"$tmp/installed") files, the shortcut and the 
 # entry afterwards. The in-place form (_?=) gives the exit code.
 sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 wait_uninstaller_copy() { # until NSIS's copy of the uninstaller, if one started, has ended
-    for _ in $(seq 20); do pgrep -f 'Un_[A-Z]\.exe' >/dev/null && break; sleep 0.1; done
-    for _ in $(seq 300); do pgrep -f 'Un_[A-Z]\.exe' >/dev/null || return 0; sleep 0.1; done
+    for _ in $(seq 20); do pgrep -f 'nsu[0-9A-F]*\.tmp.Un\.exe' >/dev/null && break; sleep 0.1; done
+    for _ in $(seq 300); do pgrep -f 'nsu[0-9A-F]*\.tmp.Un\.exe' >/dev/null || return 0; sleep 0.1; done
     return 1
 }
 wine 'C:\Program Files\Tandrel\tandrel.exe' >/dev/null 2>&1 &
