@@ -9,6 +9,7 @@
 #     which a stand-in here records);
 #   - the installer, silently: files, shortcut, uninstall entry, the installed window;
 #   - setup and the uninstaller while the installed tandrel.exe runs: exit 2, nothing changed;
+#     interactively, setup's question in a Chinese box, Cancel, and Retry once Tandrel has ended;
 #     setup again once it has ended; the uninstaller removing all of it;
 #   - setup into a folder of the user's (/D=), then again without /D=: the same folder, one entry;
 #   - setup over an older release removing a file the new one no longer ships;
@@ -244,10 +245,61 @@ wait_uninstaller_copy || fail "the uninstaller's copy did not end within 30 s"
 unchanged "Uninstall.exe /S while Tandrel runs"
 say "while Tandrel runs, setup /S and Uninstall.exe /S exit 2 (in place) and change nothing"
 
+# Interactively, on a Chinese system, setup asks in Chinese to close Tandrel; Cancel ends it with
+# 1 and nothing changed. Wine's message box gives its text to no tool here (Ctrl+C copies
+# nothing), so the caption shows the language it speaks and a screenshot shows the question.
+LC_ALL=zh_CN.UTF-8 wine "$setup" >/dev/null 2>&1 &
+setup_pid=$!
+question=
+for _ in $(seq 300); do
+    question=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | head -n 1) &&
+        [ -n "$question" ] && break
+    sleep 0.1
+done
+[ -n "$question" ] || fail "setup while Tandrel runs asked nothing within 30 s"
+caption=$(xdotool getwindowname "$question")
+[ "$caption" = "Tandrel 安装" ] || fail "setup's question is captioned '$caption', not 'Tandrel 安装'"
+sleep 0.5
+import -window root "$dist/wine-setup-while-running.png"
+xdotool windowfocus --sync "$question" 2>/dev/null || true
+xdotool key Escape
+wait_exit "$setup_pid" 30 || fail "setup did not end on Cancel"
+[ "$exit_status" -eq 1 ] || fail "setup ended with $exit_status on Cancel, not 1"
+unchanged "setup cancelled while Tandrel runs"
+say "setup on a Chinese system asks in a box captioned $caption ($dist/wine-setup-while-running.png); Cancel exits 1, nothing changed"
+
+# Asked again, the user ends Tandrel and chooses Retry (the default button): setup goes on to its
+# first page, a window of its own; cancelling that (Esc, then Yes) ends it with nothing changed.
+LC_ALL=zh_CN.UTF-8 wine "$setup" >/dev/null 2>&1 &
+setup_pid=$!
+question=
+for _ in $(seq 300); do
+    question=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | head -n 1) &&
+        [ -n "$question" ] && break
+    sleep 0.1
+done
+[ -n "$question" ] || fail "setup while Tandrel runs asked nothing within 30 s the second time"
 click "$win" 344 282
 wait_exit "$win_pid" 30 || fail "the installed tandrel.exe did not end on 退出"
 [ "$exit_status" -eq 0 ] || fail "the installed tandrel.exe ended with $exit_status"
 say "the installed tandrel.exe starts and ends on 退出"
+xdotool windowfocus --sync "$question" 2>/dev/null || true
+xdotool key Return
+page=
+for _ in $(seq 300); do
+    page=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | grep -vx "$question" | head -n 1) &&
+        [ -n "$page" ] && break
+    sleep 0.1
+done
+[ -n "$page" ] || fail "Retry with Tandrel ended did not go on to setup's first page"
+import -window root "$dist/wine-setup-after-retry.png"
+xdotool windowfocus --sync "$page" 2>/dev/null || true
+xdotool key Escape
+sleep 1
+xdotool key Return
+wait_exit "$setup_pid" 30 || fail "setup did not end when cancelled on its first page"
+unchanged "setup cancelled on its first page"
+say "Retry once Tandrel has ended goes on to setup's first page ($dist/wine-setup-after-retry.png)"
 
 # Once it has ended, setup runs again over the installed copy, which goes first.
 wine "$setup" /S || fail "setup /S over the installed copy, Tandrel ended, failed"
