@@ -3,7 +3,9 @@
 #   - the resource script the build writes from res/windows/tandrel.rc.in compiles, and read back
 #     it holds one icon group of ten images, the manifest, and a version block with the project's
 #     configured version;
-#   - the manifest is well-formed XML asking for common controls 6 and no elevation.
+#   - tandrel-lookup.rc likewise holds the tool's own version block and its manifest;
+#   - both manifests are well-formed XML asking for no elevation and naming Windows 10 and 11 as
+#     supported, the window's also for common controls 6.
 # The Windows program itself, its single-instance claim across processes and its shell hand-over
 # are built and run under Wine by scripts/windows/test-under-wine.sh.
 # Uses the build directory of scripts/dev.sh (build/, or $TANDREL_BUILD_DIR), configured again
@@ -57,20 +59,38 @@ for want in '"MAINICON" 14 /\* RT_GROUP_ICON \*/' 'Has 10 elements' \
     'VALUE "Translation", 0x409, 1252' '^1 24 /\* RT_MANIFEST \*/'; do
     grep -q "$want" "$out/tandrel-res.rc" || { echo "ci-windows: resources lack: $want" >&2; exit 1; }
 done
-python3 - res/windows/tandrel.manifest <<'EOF'
+# tandrel-lookup.exe has a version block of its own, naming it, and its own manifest.
+"$WINDRES" -I res/windows "$build/res/windows/tandrel-lookup.rc" -O coff -o "$out/lookup-res.o"
+"$WINDRES" -J coff -i "$out/lookup-res.o" -O rc >"$out/lookup-res.rc"
+for want in "^ *FILEVERSION $commas\$" "^ *PRODUCTVERSION $commas\$" \
+    "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
+    'VALUE "OriginalFilename", "tandrel-lookup.exe"' 'VALUE "ProductName", "Tandrel"' \
+    'VALUE "Translation", 0x409, 1252' '^1 24 /\* RT_MANIFEST \*/'; do
+    grep -q "$want" "$out/lookup-res.rc" || { echo "ci-windows: lookup resources lack: $want" >&2; exit 1; }
+done
+# The window's manifest asks for common controls 6; the console tool's has no controls to ask for.
+for manifest in tandrel:controls tandrel-lookup:; do
+python3 - "res/windows/${manifest%:*}.manifest" "${manifest#*:}" <<'EOF'
 import sys
 import xml.etree.ElementTree as ET
 
-ns = {"v1": "urn:schemas-microsoft-com:asm.v1", "v3": "urn:schemas-microsoft-com:asm.v3"}
+ns = {"v1": "urn:schemas-microsoft-com:asm.v1", "v3": "urn:schemas-microsoft-com:asm.v3",
+      "c": "urn:schemas-microsoft-com:compatibility.v1"}
 root = ET.parse(sys.argv[1]).getroot()
 ids = [(i.get("name"), i.get("version"), i.get("processorArchitecture"),
         i.get("publicKeyToken"), i.get("language"))
        for i in root.findall("v1:dependency/v1:dependentAssembly/v1:assemblyIdentity", ns)]
-if ids != [("Microsoft.Windows.Common-Controls", "6.0.0.0", "*", "6595b64144ccf1df", "*")]:
-    sys.exit(f"ci-windows: manifest depends on {ids}")
+want = [("Microsoft.Windows.Common-Controls", "6.0.0.0", "*", "6595b64144ccf1df", "*")]
+if ids != (want if sys.argv[2] == "controls" else []):
+    sys.exit(f"ci-windows: {sys.argv[1]} depends on {ids}")
 levels = [(e.get("level"), e.get("uiAccess")) for e in root.findall(
     "v3:trustInfo/v3:security/v3:requestedPrivileges/v3:requestedExecutionLevel", ns)]
 if levels != [("asInvoker", "false")]:
-    sys.exit(f"ci-windows: manifest asks for {levels}")
+    sys.exit(f"ci-windows: {sys.argv[1]} asks for {levels}")
+# Windows 10 and 11 have one id; without it Windows treats the program as written for 8.
+oses = [e.get("Id") for e in root.findall("c:compatibility/c:application/c:supportedOS", ns)]
+if oses != ["{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"]:
+    sys.exit(f"ci-windows: {sys.argv[1]} names the systems {oses}, not Windows 10 and 11")
 EOF
+done
 step "resources (windres) and manifest"

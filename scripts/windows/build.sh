@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../.."
 build=${TANDREL_WIN_BUILD_DIR:-build-win64}
 
 scripts/ensure-packages.sh g++-mingw-w64-x86-64-posix mingw-w64 cmake ninja-build \
-    qt6-base-dev qt6-base-dev-tools googletest imagemagick
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n googletest imagemagick
 qt=$(scripts/windows/build-qt.sh)
 
 # Configured afresh when the Qt prefix changed, so a build never mixes two Qts.

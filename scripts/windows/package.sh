@@ -53,7 +53,7 @@ files=$dist/uninstall-files.nsh
 dirs=$dist/uninstall-dirs.nsh
 # shellcheck disable=SC2016
 (cd "$stage" && find . -type f | sed 's|^\./||; s|/|\\|g' | sort |
-    sed 's|^\(.*\)$|    Delete "$INSTDIR\\\1"|') >"$files"
+    sed 's|^\(.*\)$|    !insertmacro REMOVE_FILE "$INSTDIR\\\1"|') >"$files"
 # shellcheck disable=SC2016
 (cd "$stage" && find . -mindepth 1 -type d | sed 's|^\./||; s|/|\\|g' | sort -r |
     sed 's|^\(.*\)$|    RMDir "$INSTDIR\\\1"|') >"$dirs"

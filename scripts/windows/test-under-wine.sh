@@ -7,8 +7,13 @@
 #   - a second tandrel.exe while the first runs (the named mutex);
 #   - 更新 and 正品行货 hand their exact addresses to the system (Wine passes them to xdg-open,
 #     which a stand-in here records);
-#   - the installer, silently: files, shortcut, uninstall entry, the installed window, and the
-#     uninstaller removing all of it;
+#   - the installer, silently: files, shortcut, uninstall entry, the installed window;
+#   - setup and the uninstaller while the installed tandrel.exe runs: exit 2, nothing changed;
+#     interactively, setup's question in a Chinese box, Cancel, and Retry once Tandrel has ended;
+#     setup again once it has ended; the uninstaller removing all of it;
+#   - setup into a folder of the user's (/D=), then again without /D=: the same folder, one entry;
+#   - setup over an older release removing a file the new one no longer ships;
+#   - setup refusing with Wine set to Windows 7;
 #   - the tests that need no Qt, as Windows programs.
 #   scripts/windows/test-under-wine.sh
 # Installs what it needs (as root, or with sudo). Writes screenshots to build-win64/dist/.
@@ -72,7 +77,10 @@ export PATH="$tmp/bin:$PATH"
 # A fresh prefix, no prompts for Wine's Mono or Gecko add-ons, and quiet.
 export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 wineboot --init >"$tmp/wineboot.log" 2>&1 || { cat "$tmp/wineboot.log" >&2; fail "wineboot"; }
-say "fresh Wine prefix: $(wine --version 2>/dev/null)"
+# Debian's Wine 8 presents itself as Windows 7 by default, which setup refuses: Windows 10, as
+# the users have.
+wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
+say "fresh Wine prefix: $(wine --version 2>/dev/null), $(wine cmd /c ver 2>/dev/null | tr -d '\r' | sed '/^$/d')"
 
 unzip -q "$zip" -d "$tmp/unzipped"
 app=$tmp/unzipped/Tandrel
@@ -207,25 +215,175 @@ cmp -s "$tmp/zipped" "$tmp/installed" || fail "the installed files differ from t
 wine reg query "$key" /v UninstallString >"$tmp/reg" 2>&1 || fail "no uninstall entry $key"
 say "installed silently: $(wc -l <"$tmp/installed") files, the shortcut and the uninstall entry"
 
+# While the installed program runs, setup and the uninstaller leave every file as it was and
+# exit with 2; the uninstaller's usual form (the one Add/Remove Programs starts) hands over to a
+# copy of itself in the temporary folder and exits 0 at once, so its result is the files and the
+# entry afterwards. The in-place form (_?=) gives the exit code.
+sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+wait_uninstaller_copy() { # until NSIS's copy of the uninstaller, if one started, has ended
+    for _ in $(seq 20); do pgrep -f 'nsu[0-9A-F]*\.tmp.Un\.exe' >/dev/null && break; sleep 0.1; done
+    for _ in $(seq 300); do pgrep -f 'nsu[0-9A-F]*\.tmp.Un\.exe' >/dev/null || return 0; sleep 0.1; done
+    return 1
+}
 wine 'C:\Program Files\Tandrel\tandrel.exe' >/dev/null 2>&1 &
 win_pid=$!
 win=$(wait_window) || fail "the installed tandrel.exe showed no window"
+sums "$dir" >"$tmp/sums-before"
+unchanged() { # WHAT: the installed files and the entry are as they were
+    sums "$dir" | cmp -s - "$tmp/sums-before" || fail "$1 changed the installed files"
+    wine reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "$1 removed the uninstall entry"
+}
+status=0
+wine "$setup" /S || status=$?
+[ "$status" -eq 2 ] || fail "setup /S while Tandrel runs exited with $status, not 2"
+unchanged "setup /S while Tandrel runs"
+status=0
+# NSIS reads _?= only unquoted, so the folder goes as two words that Wine joins with a space.
+wine 'C:\Program Files\Tandrel\Uninstall.exe' /S '_?=C:\Program' 'Files\Tandrel' || status=$?
+[ "$status" -eq 2 ] || fail "Uninstall.exe /S _?= while Tandrel runs exited with $status, not 2"
+unchanged "Uninstall.exe /S _?= while Tandrel runs"
+wine 'C:\Program Files\Tandrel\Uninstall.exe' /S || true
+wait_uninstaller_copy || fail "the uninstaller's copy did not end within 30 s"
+unchanged "Uninstall.exe /S while Tandrel runs"
+say "while Tandrel runs, setup /S and Uninstall.exe /S exit 2 (in place) and change nothing"
+
+# Interactively, on a Chinese system, setup asks in Chinese to close Tandrel; Cancel ends it with
+# 1 and nothing changed. Wine's message box gives its text to no tool here (Ctrl+C copies
+# nothing), so the caption shows the language it speaks and a screenshot shows the question.
+LC_ALL=zh_CN.UTF-8 wine "$setup" >/dev/null 2>&1 &
+setup_pid=$!
+question=
+for _ in $(seq 300); do
+    question=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | head -n 1) &&
+        [ -n "$question" ] && break
+    sleep 0.1
+done
+[ -n "$question" ] || fail "setup while Tandrel runs asked nothing within 30 s"
+caption=$(xdotool getwindowname "$question")
+[ "$caption" = "Tandrel 安装" ] || fail "setup's question is captioned '$caption', not 'Tandrel 安装'"
+sleep 0.5
+import -window root "$dist/wine-setup-while-running.png"
+xdotool windowfocus --sync "$question" 2>/dev/null || true
+xdotool key Escape
+wait_exit "$setup_pid" 30 || fail "setup did not end on Cancel"
+[ "$exit_status" -eq 1 ] || fail "setup ended with $exit_status on Cancel, not 1"
+unchanged "setup cancelled while Tandrel runs"
+say "setup on a Chinese system asks in a box captioned $caption ($dist/wine-setup-while-running.png); Cancel exits 1, nothing changed"
+
+# Asked again, the user ends Tandrel and chooses Retry (the default button): setup goes on to its
+# first page, a window of its own; cancelling that (Esc, then Yes) ends it with nothing changed.
+LC_ALL=zh_CN.UTF-8 wine "$setup" >/dev/null 2>&1 &
+setup_pid=$!
+question=
+for _ in $(seq 300); do
+    question=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | head -n 1) &&
+        [ -n "$question" ] && break
+    sleep 0.1
+done
+[ -n "$question" ] || fail "setup while Tandrel runs asked nothing within 30 s the second time"
 click "$win" 344 282
 wait_exit "$win_pid" 30 || fail "the installed tandrel.exe did not end on 退出"
 [ "$exit_status" -eq 0 ] || fail "the installed tandrel.exe ended with $exit_status"
 say "the installed tandrel.exe starts and ends on 退出"
-
-wine 'C:\Program Files\Tandrel\Uninstall.exe' /S || fail "the uninstaller failed"
-# The uninstaller runs on from a copy of itself; wait for it.
+xdotool windowfocus --sync "$question" 2>/dev/null || true
+xdotool key Return
+page=
 for _ in $(seq 300); do
-    [ -e "$dir" ] || break
+    page=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | grep -vx "$question" | head -n 1) &&
+        [ -n "$page" ] && break
     sleep 0.1
 done
+[ -n "$page" ] || fail "Retry with Tandrel ended did not go on to setup's first page"
+import -window root "$dist/wine-setup-after-retry.png"
+xdotool windowfocus --sync "$page" 2>/dev/null || true
+xdotool key Escape
+sleep 1
+xdotool key Return
+wait_exit "$setup_pid" 30 || fail "setup did not end when cancelled on its first page"
+unchanged "setup cancelled on its first page"
+say "Retry once Tandrel has ended goes on to setup's first page ($dist/wine-setup-after-retry.png)"
+
+# Once it has ended, setup runs again over the installed copy, which goes first.
+wine "$setup" /S || fail "setup /S over the installed copy, Tandrel ended, failed"
 wineserver -w
-[ ! -e "$dir" ] || fail "left behind: $(cd "$dir" && find . | head -n 5)"
-[ ! -e "$link" ] || fail "the shortcut is left behind"
-! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstall entry is left behind"
+(cd "$dir" && find . -type f ! -name Uninstall.exe | sort) | cmp -s - "$tmp/zipped" ||
+    fail "after setup over the installed copy the files differ from the zip's"
+say "with Tandrel ended, setup /S over the installed copy succeeds"
+
+uninstall() { # FOLDER (Windows) FOLDER (Linux)
+    wine "$1\Uninstall.exe" /S || fail "the uninstaller in $1 failed"
+    # The uninstaller runs on from a copy of itself; wait for it.
+    for _ in $(seq 300); do
+        [ -e "$2" ] || break
+        sleep 0.1
+    done
+    wineserver -w
+    [ ! -e "$2" ] || fail "left behind in $1: $(cd "$2" && find . | head -n 5)"
+    [ ! -e "$link" ] || fail "the shortcut is left behind"
+    ! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstall entry is left behind"
+}
+uninstall 'C:\Program Files\Tandrel' "$dir"
 say "the uninstaller removed the files, the shortcut and the entry"
+
+# A first installation into a folder of the user's choice; the next setup without /D= goes
+# there too, replacing it, and Add/Remove Programs still lists one Tandrel.
+other_win='C:\Apps\Tandrel'
+other="$WINEPREFIX/drive_c/Apps/Tandrel"
+wine "$setup" /S "/D=$other_win" || fail "setup /S /D=$other_win failed"
+wineserver -w
+[ -f "$other/tandrel.exe" ] || fail "setup /D= did not install into $other_win"
+: >"$other/tandrel.stale"
+wine "$setup" /S || fail "the second setup failed"
+wineserver -w
+[ ! -e "$dir" ] || fail "the second setup went to Program Files, not to $other_win"
+(cd "$other" && find . -type f ! -name Uninstall.exe ! -name tandrel.stale | sort) |
+    cmp -s - "$tmp/zipped" || fail "the second setup left other files than the zip's"
+[ -f "$other/tandrel.stale" ] || fail "the second setup removed a file it had not installed"
+rm "$other/tandrel.stale"
+wine reg query "$key" /v InstallLocation | tr -d '\r' | grep -qF "$other_win" ||
+    fail "the uninstall entry does not name $other_win"
+entries=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s |
+    tr -d '\r' | grep -c 'DisplayName *REG_SZ *Tandrel$' || true)
+[ "$entries" -eq 1 ] || fail "$entries uninstall entries named Tandrel, not 1"
+uninstall "$other_win" "$other"
+say "setup /D=$other_win, then setup without /D= went there too, one entry; uninstalled"
+
+# An older release that shipped a file this one does not: setup over it removes that file too,
+# and the entry names the new version.
+old_stage=$tmp/old/Tandrel
+mkdir -p "$tmp/old"
+cp -r "$dist/stage/Tandrel" "$old_stage"
+printf 'dropped\r\n' >"$old_stage/licenses/dropped.txt"
+# shellcheck disable=SC2016 # $INSTDIR is NSIS's
+{ cat "$dist/uninstall-files.nsh"; echo '    !insertmacro REMOVE_FILE "$INSTDIR\licenses\dropped.txt"'; } \
+    >"$tmp/old/files.nsh"
+makensis -V1 -INPUTCHARSET UTF8 -DVERSION=0.9.0 -DSTAGE="$old_stage" \
+    -DICON="$(pwd)/res/windows/tandrel.ico" -DOUTFILE="$tmp/old/setup.exe" \
+    -DFILES="$tmp/old/files.nsh" -DDIRS="$(pwd)/$dist/uninstall-dirs.nsh" -DSIZE_KB=1 \
+    res/windows/installer.nsi >/dev/null || fail "could not build the older release's setup"
+wine "$tmp/old/setup.exe" /S || fail "the older release's setup failed"
+wineserver -w
+[ -f "$dir/licenses/dropped.txt" ] || fail "the older release did not install its extra file"
+wine "$setup" /S || fail "setup over the older release failed"
+wineserver -w
+[ ! -e "$dir/licenses/dropped.txt" ] || fail "the older release's dropped file stayed behind"
+(cd "$dir" && find . -type f ! -name Uninstall.exe | sort) | cmp -s - "$tmp/zipped" ||
+    fail "after setup over the older release the files differ from the zip's"
+wine reg query "$key" /v DisplayVersion | tr -d '\r' | grep -q "REG_SZ *$version\$" ||
+    fail "the uninstall entry does not name $version after the upgrade"
+uninstall 'C:\Program Files\Tandrel' "$dir"
+say "setup over an older release removed the file it had dropped; the entry names $version"
+
+# On a Windows older than 10 version 1809 setup refuses and installs nothing.
+wine reg add 'HKCU\Software\Wine' /v Version /d win7 /f >/dev/null 2>&1
+status=0
+wine "$setup" /S || status=$?
+wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
+wineserver -w
+[ "$status" -eq 2 ] || fail "setup /S on Windows 7 exited with $status, not 2"
+[ ! -e "$dir" ] || fail "setup /S on Windows 7 installed files"
+! wine reg query "$key" >/dev/null 2>&1 || fail "setup /S on Windows 7 wrote the uninstall entry"
+say "setup /S with Wine set to Windows 7 exits 2 and installs nothing"
 
 # --- the tests without Qt, as Windows programs --------------------------------------------------
 ctest --test-dir "$build" --output-on-failure --no-tests=error || fail "the Windows tests"
