@@ -247,18 +247,24 @@ wait_uninstaller_copy || fail "the uninstaller's copy did not end within 30 s"
 unchanged "Uninstall.exe /S while Tandrel runs"
 say "while Tandrel runs, setup /S and Uninstall.exe /S exit 2 (in place) and change nothing"
 
+# Starts setup on a Chinese system while Tandrel runs and waits for its question: sets
+# setup_pid and question (the box's window).
+ask_setup() { # WHEN
+    LC_ALL=zh_CN.UTF-8 wine "$setup" >/dev/null 2>&1 &
+    setup_pid=$!
+    question=
+    for _ in $(seq 300); do
+        question=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | head -n 1) &&
+            [ -n "$question" ] && break
+        sleep 0.1
+    done
+    [ -n "$question" ] || fail "setup while Tandrel runs asked nothing within 30 s $1"
+}
+
 # Interactively, on a Chinese system, setup asks in Chinese to close Tandrel; Cancel ends it with
 # 1 and nothing changed. Wine's message box gives its text to no tool here (Ctrl+C copies
 # nothing), so the caption shows the language it speaks and a screenshot shows the question.
-LC_ALL=zh_CN.UTF-8 wine "$setup" >/dev/null 2>&1 &
-setup_pid=$!
-question=
-for _ in $(seq 300); do
-    question=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | head -n 1) &&
-        [ -n "$question" ] && break
-    sleep 0.1
-done
-[ -n "$question" ] || fail "setup while Tandrel runs asked nothing within 30 s"
+ask_setup "the first time"
 caption=$(xdotool getwindowname "$question")
 [ "$caption" = "Tandrel 安装" ] || fail "setup's question is captioned '$caption', not 'Tandrel 安装'"
 sleep 0.5
@@ -272,15 +278,7 @@ say "setup on a Chinese system asks in a box captioned $caption ($dist/wine-setu
 
 # Asked again, the user ends Tandrel and chooses Retry (the default button): setup goes on to its
 # first page, a window of its own; cancelling that (Esc, then Yes) ends it with nothing changed.
-LC_ALL=zh_CN.UTF-8 wine "$setup" >/dev/null 2>&1 &
-setup_pid=$!
-question=
-for _ in $(seq 300); do
-    question=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | head -n 1) &&
-        [ -n "$question" ] && break
-    sleep 0.1
-done
-[ -n "$question" ] || fail "setup while Tandrel runs asked nothing within 30 s the second time"
+ask_setup "the second time"
 click "$win" 344 282
 wait_exit "$win_pid" 30 || fail "the installed tandrel.exe did not end on 退出"
 [ "$exit_status" -eq 0 ] || fail "the installed tandrel.exe ended with $exit_status"
