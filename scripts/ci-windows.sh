@@ -49,25 +49,30 @@ case "$version" in
 esac
 step "configure ($version)"
 
-"$WINDRES" -I res/windows "$build/res/windows/tandrel.rc" -O coff -o "$out/tandrel-res.o"
-# Read the object back: one icon group of ten images, the version block, the manifest.
-"$WINDRES" -J coff -i "$out/tandrel-res.o" -O rc >"$out/tandrel-res.rc"
+# Compiles a resource script, reads the object back as a script and fails on any pattern missing
+# from it.
+check_resources() { # NAME RC PATTERN...
+    name=$1 rc=$2
+    shift 2
+    "$WINDRES" -I res/windows "$rc" -O coff -o "$out/$name.o"
+    "$WINDRES" -J coff -i "$out/$name.o" -O rc >"$out/$name.rc"
+    for want in "$@"; do
+        grep -q "$want" "$out/$name.rc" || { echo "ci-windows: $name resources lack: $want" >&2; exit 1; }
+    done
+}
 commas=$(echo "$version" | sed 's/\./, /g')
-for want in '"MAINICON" 14 /\* RT_GROUP_ICON \*/' 'Has 10 elements' \
+# The window: one icon group of ten images, the version block, the manifest.
+check_resources tandrel "$build/res/windows/tandrel.rc" \
+    '"MAINICON" 14 /\* RT_GROUP_ICON \*/' 'Has 10 elements' \
     "^ *FILEVERSION $commas\$" "^ *PRODUCTVERSION $commas\$" \
     "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
-    'VALUE "Translation", 0x409, 1252' '^1 24 /\* RT_MANIFEST \*/'; do
-    grep -q "$want" "$out/tandrel-res.rc" || { echo "ci-windows: resources lack: $want" >&2; exit 1; }
-done
+    'VALUE "Translation", 0x409, 1252' '^1 24 /\* RT_MANIFEST \*/'
 # tandrel-lookup.exe has a version block of its own, naming it, and its own manifest.
-"$WINDRES" -I res/windows "$build/res/windows/tandrel-lookup.rc" -O coff -o "$out/lookup-res.o"
-"$WINDRES" -J coff -i "$out/lookup-res.o" -O rc >"$out/lookup-res.rc"
-for want in "^ *FILEVERSION $commas\$" "^ *PRODUCTVERSION $commas\$" \
+check_resources tandrel-lookup "$build/res/windows/tandrel-lookup.rc" \
+    "^ *FILEVERSION $commas\$" "^ *PRODUCTVERSION $commas\$" \
     "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
     'VALUE "OriginalFilename", "tandrel-lookup.exe"' 'VALUE "ProductName", "Tandrel"' \
-    'VALUE "Translation", 0x409, 1252' '^1 24 /\* RT_MANIFEST \*/'; do
-    grep -q "$want" "$out/lookup-res.rc" || { echo "ci-windows: lookup resources lack: $want" >&2; exit 1; }
-done
+    'VALUE "Translation", 0x409, 1252' '^1 24 /\* RT_MANIFEST \*/'
 # The window's manifest asks for common controls 6; the console tool's has no controls to ask for.
 for manifest in tandrel:controls tandrel-lookup:; do
 python3 - "res/windows/${manifest%:*}.manifest" "${manifest#*:}" <<'EOF'
