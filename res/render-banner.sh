@@ -2,7 +2,8 @@
 # Renders the banner with the maker's host name in it.
 #   render-banner.sh SVG_IN HOST PNG_OUT [SCALE]
 # SCALE 2 draws the same banner at twice the pixels, for screens that scale the window by 2.
-# Needs rsvg-convert (librsvg2-bin) and convert (imagemagick). The window wants an opaque
+# Needs rsvg-convert (librsvg2-bin) and ImageMagick (imagemagick); the build names the ones it
+# found in RSVG_CONVERT and IMAGEMAGICK (magick or convert). The window wants an opaque
 # 8-bit RGBA picture, so the result is flattened onto white and written as PNG32; it carries
 # no time stamps, so the same name gives the same bytes.
 set -eu
@@ -23,7 +24,10 @@ case $host in
     '') echo "render-banner: the host name is empty" >&2; exit 2 ;;
 esac
 
-for tool in rsvg-convert convert; do
+rsvg=${RSVG_CONVERT:-rsvg-convert}
+magick=${IMAGEMAGICK:-}
+[ -n "$magick" ] || magick=$(command -v magick || command -v convert || echo convert)
+for tool in "$rsvg" "$magick"; do
     command -v "$tool" >/dev/null 2>&1 || {
         echo "render-banner: $tool not found (apt-get install librsvg2-bin imagemagick)" >&2
         exit 1
@@ -49,10 +53,10 @@ for size in 11 10.5 10 9.5 9 8.5 8; do
     sed -e "/id=\"host\"/s|font-size=\"[0-9.]*\"|font-size=\"$size\"|" \
         -e "s|\(id=\"host\"[^>]*>\)quillmoor\.example<|\1$sed_host<|" \
         "$svg_in" >"$tmp/banner.svg"
-    rsvg-convert -w $((466 * scale)) -h $((73 * scale)) "$tmp/banner.svg" -o "$tmp/raw.png"
-    convert "$tmp/raw.png" -background white -alpha remove -alpha off \
+    "$rsvg" -w $((466 * scale)) -h $((73 * scale)) "$tmp/banner.svg" -o "$tmp/raw.png"
+    "$magick" "$tmp/raw.png" -background white -alpha remove -alpha off \
         -strip -define png:exclude-chunk=date,time PNG32:"$tmp/banner.png"
-    stray=$(convert "$tmp/banner.png" -crop $((145 * scale))x$((18 * scale))+$((200 * scale))+$((55 * scale)) +repage txt:- | grep -vc '^#\|#FFFFFFFF' || true)
+    stray=$("$magick" "$tmp/banner.png" -crop $((145 * scale))x$((18 * scale))+$((200 * scale))+$((55 * scale)) +repage txt:- | grep -vc '^#\|#FFFFFFFF' || true)
     [ "$stray" -eq 0 ] && break
 done
 if [ "$stray" -ne 0 ]; then

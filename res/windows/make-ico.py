@@ -5,12 +5,14 @@
 
 Ten images: 16, 32 and 48 px each with 16 colours, 256 colours and 32-bit colour with alpha, and
 256 px as the PNG itself. Explorer, the taskbar and Alt+Tab pick the size and depth that suit the
-display. Needs python3 and ImageMagick's convert, which decodes the PNGs and picks the palettes.
+display. Needs python3 and ImageMagick (magick, or convert; $IMAGEMAGICK names one), which
+decodes the PNGs and picks the palettes.
 The same PNGs and the same ImageMagick give the same file, byte for byte.
 Re-render the PNGs first (res/icons/render-icons.sh) when the SVGs change.
 """
 
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -22,8 +24,15 @@ DEPTHS = (4, 8, 32)
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
+def imagemagick():
+    named = os.environ.get("IMAGEMAGICK")
+    if named:
+        return named
+    return shutil.which("magick") or "convert"
+
+
 def convert(args, data=None):
-    return subprocess.run(["convert", *args], input=data, check=True,
+    return subprocess.run([imagemagick(), *args], input=data, check=True,
                           stdout=subprocess.PIPE).stdout
 
 
