@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib/private-xvfb.sh
 
 runs=30
-build=${TANDREL_BUILD_DIR:-build}
+build=build
 usage() { echo "usage: $0 [--runs N] [--build DIR]" >&2; exit 2; }
 while [ $# -gt 0 ]; do
     case $1 in
@@ -17,7 +17,7 @@ while [ $# -gt 0 ]; do
 done
 case $runs in '' | *[!0-9]* | 0) echo "query_latency: --runs wants a positive number" >&2; exit 2 ;; esac
 
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+[ -f "$build/CMakeCache.txt" ] || cmake --preset release -B "$build"
 cmake --build "$build" --target query_latency -- -j2 >/dev/null
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-latency.XXXXXX")

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib/private-xvfb.sh
 
 runs=11
-build=${TANDREL_BUILD_DIR:-build}
+build=build
 usage() { echo "usage: $0 [--runs N] [--build DIR]" >&2; exit 2; }
 while [ $# -gt 0 ]; do
     case $1 in
@@ -26,7 +26,7 @@ case $runs in '' | *[!0-9]* | 0) echo "startup: --runs wants a positive number" 
 
 scripts/ensure-packages.sh xvfb xauth libxdamage-dev
 # A build folder configured before the Damage headers were there has no watcher target yet.
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+[ -f "$build/CMakeCache.txt" ] || cmake --preset release -B "$build"
 [ -x "$build/bin/paint_watch" ] || cmake -S . -B "$build" >/dev/null
 programs="tandrel cjk_window minimal_window"
 # Every other round runs them in this order (see the rounds below).

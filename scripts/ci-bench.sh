@@ -8,7 +8,7 @@ set -eu
 . "$(dirname "$0")/lib/desktop-session.sh"
 enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."
-build=${TANDREL_BUILD_DIR:-build}
+build=build
 
 # What the build needs, and for the start-up watcher the X Damage headers too.
 scripts/dev.sh packages >/dev/null

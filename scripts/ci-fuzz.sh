@@ -1,7 +1,8 @@
 #!/bin/sh
 # Differential fuzzing of the search for a bounded time (libFuzzer, with ASan and UBSan): a
 # crash, a sanitizer report or a disagreement with the plain search fails the run, and the input
-# that caused it is kept under build-fuzz/artifacts/. The fuzzer is built by CMake in build-fuzz.
+# that caused it is kept under build-fuzz/artifacts/. The fuzzer is the fuzz preset's build, in
+# build-fuzz/: everything it links is instrumented for coverage and checked by the sanitizers.
 #   scripts/ci-fuzz.sh [SECONDS]
 # Installs what it needs: clang (Debian's clang ships libFuzzer, its run-time the sanitizers)
 # and what scripts/dev.sh installs for the configure step. The seed corpus in tests/fuzz/corpus/ is UTF-16LE
@@ -15,13 +16,8 @@ scripts/ensure-packages.sh clang libclang-rt-14-dev >/dev/null
 
 command -v clang++ >/dev/null || { echo "ci-fuzz: clang++ is needed (Debian package clang)" >&2; exit 1; }
 mkdir -p "$out/artifacts"
-# Everything the fuzzer links is instrumented for coverage and checked by the sanitizers.
-flags="-O1 -g -fno-omit-frame-pointer -Werror"
-flags="$flags -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-cmake -S . -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
-    -DCMAKE_CXX_FLAGS="$flags" -DTANDREL_BUILD_FUZZER=ON \
-    -DTANDREL_BUILD_GUI=OFF -DBUILD_TESTING=OFF -DTANDREL_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$out" --target search_fuzz -j2
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 corpus=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-fuzz.XXXXXX")
 trap 'rm -rf "$corpus"' EXIT HUP INT TERM

@@ -1,6 +1,7 @@
 #!/bin/sh
 # CI: the window and the command-line tool also build with a multi-configuration generator
-# (Ninja Multi-Config here, as Visual Studio is on Windows), in build-multi/, Release only, so a
+# (Ninja Multi-Config here, as Visual Studio is on Windows; the multi-config preset, in
+# build-multi/), Release only, so a
 # path that only one generator's layout has cannot creep back in. The built tool answers a query.
 #   scripts/ci-multi-config.sh
 # Installs what it needs: what scripts/dev.sh installs.
@@ -10,9 +11,8 @@ scripts/dev.sh packages >/dev/null
 build="build-multi"
 
 start=$(date +%s)
-cmake -S . -B "$build" -G "Ninja Multi-Config" -DBUILD_TESTING=OFF -DTANDREL_BUILD_BENCHMARKS=OFF \
-    >/dev/null
-cmake --build "$build" --config Release --target tandrel tandrel-lookup -j2
+cmake --preset multi-config >/dev/null
+cmake --build --preset multi-config
 lines=$("$build/bin/Release/tandrel-lookup" 苹果 | wc -l)
 [ "$lines" -eq 17 ] || { echo "ci-multi-config: tandrel-lookup 苹果 printed $lines lines, not 17" >&2; exit 1; }
 [ -x "$build/bin/Release/tandrel" ] || { echo "ci-multi-config: no tandrel built" >&2; exit 1; }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # CI: packages the tested build as a .deb, has lintian check it, installs it the way a user would,
 # checks that the installed tandrel-lookup answers and the installed window opens, then removes
-# the package. The build is the Release build of scripts/dev.sh in build/ (or $TANDREL_BUILD_DIR),
+# the package. The build is the Release build of scripts/dev.sh in build/,
 # made here first when this step runs alone. As root, or as a user with sudo. Installs what it
 # needs: dpkg-dev for the library dependencies, lintian, the two desktop-file validators, Xvfb,
 # xdotool and xprop.
@@ -12,7 +12,7 @@ enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."
 . scripts/lib/private-xvfb.sh
 root=$(pwd)
-build=${TANDREL_BUILD_DIR:-build}
+build=build
 
 sudo=
 [ "$(id -u)" -eq 0 ] || sudo=sudo

@@ -8,12 +8,12 @@
 #     supported, the window's also for common controls 6.
 # The Windows program itself, its single-instance claim across processes and its shell hand-over
 # are built and run under Wine by scripts/windows/test-under-wine.sh.
-# Uses the build directory of scripts/dev.sh (build/, or $TANDREL_BUILD_DIR), configured again
-# here so it follows the CMake files. Installs what it needs (as root, or with sudo). Prints the
+# Uses the build directory of scripts/dev.sh (build/), configured again here so it follows the
+# CMake files. Installs what it needs (as root, or with sudo). Prints the
 # time each step took.
 set -eu
 cd "$(dirname "$0")/.."
-build=${TANDREL_BUILD_DIR:-build}
+build=build
 
 # windres preprocesses the resource script with the MinGW C compiler, so that comes too.
 PACKAGES="binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-posix python3"
@@ -27,19 +27,15 @@ step() {
     start=$now
 }
 
-# The Linux build directory is configured below, with what scripts/dev.sh installs.
-scripts/dev.sh packages >/dev/null
+# What configuring the Linux build below needs.
+scripts/dev.sh configure >/dev/null
 # shellcheck disable=SC2086
 scripts/ensure-packages.sh $PACKAGES
-step "packages"
+step "packages, configure build/"
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-windows.XXXXXX")
 trap 'rm -rf "$out"' EXIT HUP INT TERM
 
-generator=
-[ -f "$build/CMakeCache.txt" ] || generator="-G Ninja"
-# shellcheck disable=SC2086
-cmake -S . -B "$build" $generator >/dev/null
 # The version as configured, read back from the build's generated header.
 version=$(sed -n 's/^inline constexpr char kVersion\[\] = "\([0-9.]*\)";$/\1/p' \
     "$build/src/build_info/tandrel/build_info.h")
@@ -47,7 +43,7 @@ case "$version" in
 *.*.*.*) ;;
 *) echo "ci-windows: no four-number version in the build's build_info.h: '$version'" >&2; exit 1 ;;
 esac
-step "configure ($version)"
+step "version read back ($version)"
 
 # Compiles a resource script, reads the object back as a script and fails on any pattern missing
 # from it.

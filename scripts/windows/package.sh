@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")/../.."
 root=$(pwd)
-build=${TANDREL_WIN_BUILD_DIR:-build-win64}
+build="build-win64"
 triplet=x86_64-w64-mingw32
 fail() { echo "package: $*" >&2; exit 1; }
 

@@ -23,8 +23,8 @@ set -eu
 enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/../.."
 . scripts/lib/private-xvfb.sh
-build=${TANDREL_WIN_BUILD_DIR:-build-win64}
-linux_build=${TANDREL_BUILD_DIR:-build}
+build="build-win64"
+linux_build=build
 
 say() { echo "wine-test: $*"; }
 fail() {
@@ -39,8 +39,6 @@ fail() {
 
 started=$(date +%s)
 scripts/ensure-packages.sh wine wine64 xvfb xauth xdotool xclip imagemagick x11-utils unzip
-# The Linux lookup below is built with what scripts/dev.sh installs.
-scripts/dev.sh packages >/dev/null
 scripts/windows/package.sh
 dist=$build/dist
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
@@ -51,7 +49,7 @@ maker=$(setting TANDREL_MAKER_SITE)
 shop=$(setting TANDREL_SHOP_LINK)
 
 # The Linux lookup says what the Windows one must print, byte for byte.
-[ -f "$linux_build/CMakeCache.txt" ] || cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+scripts/dev.sh configure >/dev/null
 cmake --build "$linux_build" --target tandrel-lookup >/dev/null
 lookup=$linux_build/bin/tandrel-lookup
 
