@@ -10,23 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The claim is an exclusive flock() on a file named after the product. The kernel drops the lock
-// with the last descriptor of that open file, so a copy that crashed or was killed never leaves
-// a stale claim behind, and there is nothing to clean up or to read back (the file stays empty).
-//
-// Where the file lives:
-//  - $XDG_RUNTIME_DIR when it is an absolute path to a directory owned by us that neither group
-//    nor others may write to. Anything else there is treated as if the variable were unset.
-//  - Otherwise a private directory "<product in lower case>-<euid>" in /tmp, made with mode
-//    0700, as tmux and ssh-agent do. /tmp rather than $TMPDIR: two copies started from places
-//    with a different $TMPDIR would otherwise not see each other's claim.
-//
-// Every step works on descriptors, never on a path checked first and opened later, and nothing
-// is followed: a symlink, FIFO, directory or another user's file planted where we expect ours
-// makes the claim fail, which the caller turns into a quiet exit. We never chmod, chown or
-// delete what we find. The cost of that choice: another local user can keep the program from
-// starting by creating /tmp/tandrel-<our uid> first (only when $XDG_RUNTIME_DIR is unusable),
-// but can never make it open, follow or write anything of theirs.
+// The claim is an exclusive flock() on an empty file: the kernel drops it with the process, so a
+// crash or a kill never leaves a stale claim to clean up. Where the file lives, and what is
+// refused when something else is found there, is set out for users in README.md, "One running
+// copy". Every step works on descriptors and follows nothing, so a planted entry can only make
+// the claim fail, never make us open, follow or change anything that is not ours.
 
 namespace tandrel::platform {
 namespace detail {
@@ -183,6 +171,7 @@ bool claimSingleInstanceIn(
 
 bool claimSingleInstance(std::string_view productName)
 {
+    // /tmp, not $TMPDIR: copies started with different $TMPDIR values must still find each other.
     return detail::claimSingleInstanceIn(productName, std::getenv("XDG_RUNTIME_DIR"), "/tmp");
 }
 
