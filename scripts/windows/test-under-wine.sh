@@ -382,5 +382,5 @@ wineserver -w
 say "setup /S with Wine set to Windows 7 exits 2 and installs nothing"
 
 # --- the tests without Qt, as Windows programs --------------------------------------------------
-ctest --test-dir "$build" --output-on-failure --no-tests=error || fail "the Windows tests"
+ctest --preset windows || fail "the Windows tests"
 say "all checks passed in $(($(date +%s) - started)) s"
