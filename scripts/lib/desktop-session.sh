@@ -16,6 +16,12 @@ enter_desktop_session() {
     *) export LC_ALL=C.UTF-8 ;;
     esac
     [ -z "${TANDREL_SESSION_BUS:-}" ] || return 0
+    if ! command -v dbus-run-session >/dev/null; then
+        # Every script installs what it uses, and the bus is needed before anything else.
+        ensure=$(dirname "$1")/ensure-packages.sh
+        [ -x "$ensure" ] || ensure=$(dirname "$1")/../ensure-packages.sh
+        "$ensure" dbus-bin dbus-daemon >/dev/null
+    fi
     command -v dbus-run-session >/dev/null ||
         { echo "$1: dbus-run-session is missing (Debian package dbus-bin)" >&2; exit 1; }
     export TANDREL_SESSION_BUS=1
