@@ -1,9 +1,9 @@
 #include "stdout_writer.h"
+#include "tandrel/platform/utf16_win.h"
 
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
-#include <string>
 #include <windows.h>
 
 namespace tandrel::cli {
@@ -16,13 +16,13 @@ bool writeStdout(std::string_view utf8)
     DWORD mode = 0;
     if (out != INVALID_HANDLE_VALUE && out != nullptr && GetConsoleMode(out, &mode)) {
         std::fflush(stdout);
-        const int size = static_cast<int>(utf8.size());
-        const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-        std::wstring wide(static_cast<std::size_t>(length), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+        // The tool hands over well-formed UTF-8 only; text that is not has no console form.
+        const auto wide = tandrel::platform::utf8ToUtf16(utf8);
+        if (!wide)
+            return false;
         // A console takes a limited amount per call on older systems; write in pieces.
-        const wchar_t* p = wide.data();
-        DWORD left = static_cast<DWORD>(wide.size());
+        const wchar_t* p = wide->data();
+        DWORD left = static_cast<DWORD>(wide->size());
         while (left > 0) {
             DWORD done = 0;
             if (!WriteConsoleW(out, p, left < 8192 ? left : 8192, &done, nullptr) || done == 0)

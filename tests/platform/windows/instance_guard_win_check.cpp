@@ -9,6 +9,7 @@
 // The parent holds its claim until it ends, as the program does.
 
 #include "tandrel/platform/instance_guard.h"
+#include "tandrel/platform/utf16_win.h"
 
 #include <cstdio>
 #include <string>
@@ -89,12 +90,10 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc == 2) {
         // The child: the name comes back to UTF-8 the way the program passes its product name.
-        char name[128];
-        const int size =
-            WideCharToMultiByte(CP_UTF8, 0, argv[1], -1, name, sizeof name, nullptr, nullptr);
-        if (size <= 1)
+        const auto name = tandrel::platform::utf16ToUtf8(argv[1]);
+        if (!name || name->empty())
             return 1;
-        return tandrel::platform::claimSingleInstance(name) ? kClaimed : kRefused;
+        return tandrel::platform::claimSingleInstance(*name) ? kClaimed : kRefused;
     }
     return parent();
 }
