@@ -133,6 +133,9 @@ wait_window() { # -> the window id of the top-level titled Tandrel, once it is s
 }
 count_windows() { xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | wc -l; }
 one_window() { [ "$(count_windows)" -eq 1 ]; }
+painted() { # WINDOW: more than a background colour shows where WINDOW is
+    [ "$(import -silent -window "$1" -format %k info: 2>/dev/null || echo 0)" -gt 2 ]
+}
 # The window is driven by keys alone, along its tab order (tests/ui/window_test.cpp): it opens
 # with the focus on the tab strip, then come the key box, 查询, the results box, 更新, 退出, the
 # version field, 正品行货 and the tab strip again. Wine windows are not on the accessibility bus.
@@ -279,10 +282,9 @@ ask_setup() { # WHEN
 ask_setup "the first time"
 caption=$(xdotool getwindowname "$question")
 [ "$caption" = "Tandrel 安装" ] || fail "setup's question is captioned '$caption', not 'Tandrel 安装'"
-sleep 0.5
+poll 10 painted "$question" || fail "setup's question was not drawn within 10 s"
 import -window root "$dist/wine-setup-while-running.png"
-xdotool windowfocus --sync "$question" 2>/dev/null || true
-xdotool key Escape
+keys "$question" Escape
 wait_exit "$setup_pid" 30 || fail "setup did not end on Cancel"
 [ "$exit_status" -eq 1 ] || fail "setup ended with $exit_status on Cancel, not 1"
 unchanged "setup cancelled while Tandrel runs"
@@ -297,8 +299,7 @@ keys "$win" shift+Tab shift+Tab shift+Tab space
 wait_exit "$win_pid" 30 || fail "the installed tandrel.exe did not end on 退出"
 [ "$exit_status" -eq 0 ] || fail "the installed tandrel.exe ended with $exit_status"
 say "the installed tandrel.exe starts and ends on 退出"
-xdotool windowfocus --sync "$question" 2>/dev/null || true
-xdotool key Return
+keys "$question" Return
 page=
 for _ in $(seq 300); do
     page=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | grep -vx "$question" | head -n 1) &&
@@ -306,14 +307,21 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 [ -n "$page" ] || fail "Retry with Tandrel ended did not go on to setup's first page"
+poll 10 painted "$page" || fail "setup's first page was not drawn within 10 s"
 import -window root "$dist/wine-setup-after-retry.png"
-xdotool windowfocus --sync "$page" 2>/dev/null || true
-xdotool key Escape
-sleep 1
-xdotool key Return
+# Esc asks whether to quit setup, in a box of its own; Enter there is Yes.
+keys "$page" Escape
+confirm() {
+    sure=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | grep -vx "$page" |
+        head -n 1) && [ -n "$sure" ]
+}
+poll 30 confirm || fail "Esc on setup's first page asked nothing within 30 s"
+sure_caption=$(xdotool getwindowname "$sure")
+keys "$sure" Return
 wait_exit "$setup_pid" 30 || fail "setup did not end when cancelled on its first page"
 unchanged "setup cancelled on its first page"
 say "Retry once Tandrel has ended goes on to setup's first page ($dist/wine-setup-after-retry.png)"
+say "Esc there asks in a box captioned $sure_caption; Enter (Yes) ends setup, nothing changed"
 
 # Once it has ended, setup runs again over the installed copy, which goes first.
 wine "$setup" /S || fail "setup /S over the installed copy, Tandrel ended, failed"
