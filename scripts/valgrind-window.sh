@@ -35,14 +35,18 @@ cleanup() {
 }
 trap cleanup EXIT HUP INT TERM
 fail() { echo "valgrind-window: $*" >&2; exit 1; }
+# The lookup built with the window says how many lines the query must show.
+lookup=$(dirname "$bin")/tandrel-lookup
+[ -x "$lookup" ] || fail "no $lookup next to $bin"
+lines=$("$lookup" 大卡 | wc -l)
 
 start_private_xvfb "$tmp" || fail "Xvfb did not start"
 export DISPLAY="$display"
 
 mkdir -m 0700 "$tmp/run"
 export XDG_RUNTIME_DIR="$tmp/run"
-# The 退出 button is found the way a screen reader finds it, so the program's accessibility
-# bridge is on and the session's accessibility bus runs on this display.
+# Each step's outcome, and the 退出 button, are found the way a screen reader finds them, so the
+# program's accessibility bridge is on and the session's accessibility bus runs on this display.
 dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
     >/dev/null || fail "the accessibility bus did not start (Debian package at-spi2-core)"
@@ -64,23 +68,36 @@ done
 [ -n "$win" ] || fail "the window did not appear within 120 s; see $log"
 echo "valgrind-window: window up after $(($(date +%s) - start)) s"
 
-# No window manager: give the window the keyboard. Delays are generous because a key typed as a
-# remapped keysym must be read before xdotool restores the key map.
+# No window manager: give the window the keyboard. Each step waits, over the accessibility bus,
+# for what the window shows after it; the bounds only cover valgrind's slowness.
+control() { # ROLE NAME [OPTION...]: the control's middle once it shows as asked
+    role=$1 name=$2
+    shift 2
+    /usr/bin/python3 scripts/lib/find-control.py "$app" "$role" "$name" 120 "$@"
+}
+key_box='输入查询内容(如:苹果):'
 xdotool windowfocus --sync "$win"
-sleep 1
 xdotool key Tab
-xdotool type --delay 400 大卡
+control text "$key_box" --focused >/dev/null || fail "Tab did not enter the key box; see $log"
+# A character typed as a remapped keysym must be read before xdotool restores the key map, so
+# each goes in while the window is idle, with a generous delay, and is seen there before the next.
+typed=
+for c in 大 卡; do
+    xdotool type --delay 1000 "$c"
+    typed=$typed$c
+    control text "$key_box" --text "$typed" >/dev/null ||
+        fail "the key box does not hold $typed; see $log"
+done
 xdotool key Return
-sleep 8
+control text 查询结果 --lines "$lines" >/dev/null ||
+    fail "the results box does not list the $lines lines for 大卡; see $log"
 import -window root "$out/after-query.png" 2>/dev/null || true
-xdotool key shift+Tab
-sleep 0.5
-xdotool key Right
-sleep 2
+# From the key box back to the tab strip, and on to the next page.
+xdotool key shift+Tab Right
+control text 相关常识 >/dev/null || fail "the notes page does not show; see $log"
 import -window root "$out/after-page-switch.png" 2>/dev/null || true
 # 退出 (Button3), wherever the window shows it.
-where=$(/usr/bin/python3 scripts/lib/find-control.py "$app" "push button" 退出 120) ||
-    fail "the window shows no 退出 button; see $log"
+where=$(control "push button" 退出) || fail "the window shows no 退出 button; see $log"
 # shellcheck disable=SC2086 # "X Y"
 xdotool mousemove $where click 1
 

@@ -2,8 +2,8 @@
 # Builds and packs the Windows program (scripts/windows/package.sh), then uses it under Wine on
 # a private X server as a person would, from a fresh Wine prefix:
 #   - tandrel-lookup.exe with a Chinese key, a key without match, and no key;
-#   - tandrel.exe from the unpacked zip: its window, a query pasted into the key box and run with
-#     Enter, the results read back through the clipboard, a screenshot;
+#   - tandrel.exe from the unpacked zip: its window, driven by keys; a query pasted into the key
+#     box and run with Enter, the results read back through the clipboard, a screenshot;
 #   - a second tandrel.exe while the first runs (the named mutex);
 #   - 更新 and 正品行货 hand their exact addresses to the system (Wine passes them to xdg-open,
 #     which a stand-in here records);
@@ -27,6 +27,16 @@ build="build-win64"
 linux_build=build
 
 say() { echo "wine-test: $*"; }
+# poll SECONDS COMMAND [ARG...]: runs COMMAND (in this shell) until it succeeds; returns 1 when
+# SECONDS pass first.
+poll() {
+    _poll_end=$(($(date +%s) + $1))
+    shift
+    until "$@"; do
+        [ "$(date +%s)" -lt "$_poll_end" ] || return 1
+        sleep 0.1
+    done
+}
 fail() {
     echo "wine-test: FAILED: $*" >&2
     # What the screen showed then, for whoever reads the log.
@@ -78,6 +88,9 @@ wineboot --init >"$tmp/wineboot.log" 2>&1 || { cat "$tmp/wineboot.log" >&2; fail
 # Debian's Wine 8 presents itself as Windows 7 by default, which setup refuses: Windows 10, as
 # the users have.
 wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
+# No window manager here: Wine then takes the X focus that xdotool gives a window as that
+# window's activation, so the keys pressed next reach it.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseTakeFocus /d N /f >/dev/null 2>&1
 say "fresh Wine prefix: $(wine --version 2>/dev/null), $(wine cmd /c ver 2>/dev/null | tr -d '\r' | sed '/^$/d')"
 
 unzip -q "$zip" -d "$tmp/unzipped"
@@ -117,9 +130,18 @@ wait_window() { # -> the window id of the top-level titled Tandrel, once it is s
     return 1
 }
 count_windows() { xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | wc -l; }
-click() { # WINDOW X Y, in the window's own coordinates
-    xdotool mousemove --window "$1" "$2" "$3" click 1
-    sleep 0.5
+one_window() { [ "$(count_windows)" -eq 1 ]; }
+painted() { # WINDOW: more than a background colour shows where WINDOW is
+    [ "$(import -silent -window "$1" -format %k info: 2>/dev/null || echo 0)" -gt 2 ]
+}
+# The window is driven by keys alone, along its tab order (tests/ui/window_test.cpp): it opens
+# with the focus on the tab strip, then come the key box, 查询, the results box, 更新, 退出, the
+# version field, 正品行货 and the tab strip again. Wine windows are not on the accessibility bus.
+keys() { # WINDOW KEY...: gives WINDOW the keyboard, then presses the keys in turn
+    _keys_window=$1
+    shift
+    xdotool windowfocus --sync "$_keys_window" 2>/dev/null || true
+    xdotool key "$@"
 }
 wait_exit() { # PID SECONDS -> sets exit_status, or returns 1 when it still runs
     # In this shell, not a subshell: only the parent can reap the process, and an unreaped one
@@ -140,59 +162,52 @@ wine "$app/tandrel.exe" >"$tmp/window.log" 2>&1 &
 win_pid=$!
 win=$(wait_window) || fail "no window titled Tandrel appeared within 30 s"
 say "window $win titled Tandrel is up after $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s: $(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')"
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.5
 
 # The key goes in through the clipboard: xdotool's typing of Chinese does not reach a Wine
-# window intact. The window opens with the focus on the tab strip; Tab enters the key box.
-printf '苹果' | xclip -selection clipboard
-xdotool key Tab
-sleep 0.3
-xdotool key ctrl+v
-sleep 0.3
-xdotool key Return
-sleep 1
-screenshot_window "$win" "$dist/wine-window.png"
-# Read the results back: click into the results box, select all, copy. Wine puts CR LF line ends
+# window intact. Tab enters the key box; Enter there runs the query. Two more Tabs reach the
+# results box, whose lines are read back by selecting all and copying; Wine puts CR LF line ends
 # on the clipboard.
-click "$win" 230 200
-xdotool key ctrl+a
-sleep 0.2
-xdotool key ctrl+c
-sleep 0.5
-xclip -o -selection clipboard | tr -d '\r' | sed '/^$/d' >"$tmp/shown"
 "$lookup" 苹果 >"$tmp/linux.out"
-cmp -s "$tmp/shown" "$tmp/linux.out" || {
-    diff "$tmp/linux.out" "$tmp/shown" >&2 || true
-    fail "the results box does not list the 17 lines for 苹果"
+printf '苹果' | xclip -selection clipboard
+keys "$win" Tab ctrl+v Return Tab Tab ctrl+a ctrl+c
+copied_results() {
+    timeout 10 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' | sed '/^$/d' >"$tmp/shown"
+    cmp -s "$tmp/shown" "$tmp/linux.out"
 }
+poll 30 copied_results || {
+    diff "$tmp/linux.out" "$tmp/shown" >&2 || true
+    fail "the results box does not list the 17 lines for 苹果 (copied within 30 s)"
+}
+screenshot_window "$win" "$dist/wine-window.png"
 say "query 苹果 pasted and run with Enter: the results box lists the 17 lines; $dist/wine-window.png"
 
 # A second start ends at once, quietly, and leaves one window.
 status=0
 timeout 30 wine "$app/tandrel.exe" >/dev/null 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "a second tandrel.exe exited with $status"
-sleep 1
-[ "$(count_windows)" -eq 1 ] || fail "$(count_windows) windows after a second start"
+poll 10 one_window || fail "$(count_windows) windows 10 s after a second start ended"
 say "a second tandrel.exe exited 0 with one window left"
 
-# 更新 and 正品行货: the address that reaches the system's opener, exactly.
-expect_opened() { # WHAT X Y ADDRESS
+# 更新 and 正品行货: the address that reaches the system's opener, exactly. Each is pressed with
+# Space once the keys before have moved the focus onto it.
+opened() { [ -s "$tmp/opened" ]; }
+expect_opened() { # WHAT ADDRESS KEY...
+    what=$1 want=$2
+    shift 2
     : >"$tmp/opened"
-    click "$win" "$2" "$3"
-    for _ in $(seq 100); do
-        [ -s "$tmp/opened" ] && break
-        sleep 0.1
-    done
+    keys "$win" "$@"
+    poll 10 opened || fail "$what handed nothing to the opener within 10 s"
     got=$(cat "$tmp/opened")
-    [ "$got" = "$4" ] || fail "$1 opened '$got', not '$4'"
-    say "$1 hands over $got"
+    [ "$got" = "$want" ] || fail "$what opened '$got', not '$want'"
+    say "$what hands over $got"
 }
-expect_opened 更新 264 282 "$maker/?qq=Pelvora1.0.20130320"
-expect_opened 正品行货 424 282 "$shop"
+# From the results box.
+expect_opened 更新 "$maker/?qq=Pelvora1.0.20130320" Tab space
+# From 更新, past 退出 and the version field.
+expect_opened 正品行货 "$shop" Tab Tab Tab space
 
-# 退出 ends the program with exit code 0.
-click "$win" 344 282
+# 退出, back past the version field, ends the program with exit code 0.
+keys "$win" shift+Tab shift+Tab space
 wait_exit "$win_pid" 30 || fail "tandrel.exe did not end within 30 s of 退出"
 [ "$exit_status" -eq 0 ] || fail "tandrel.exe ended with $exit_status after 退出"
 say "退出 ends it with exit code 0"
@@ -265,10 +280,9 @@ ask_setup() { # WHEN
 ask_setup "the first time"
 caption=$(xdotool getwindowname "$question")
 [ "$caption" = "Tandrel 安装" ] || fail "setup's question is captioned '$caption', not 'Tandrel 安装'"
-sleep 0.5
+poll 10 painted "$question" || fail "setup's question was not drawn within 10 s"
 import -window root "$dist/wine-setup-while-running.png"
-xdotool windowfocus --sync "$question" 2>/dev/null || true
-xdotool key Escape
+keys "$question" Escape
 wait_exit "$setup_pid" 30 || fail "setup did not end on Cancel"
 [ "$exit_status" -eq 1 ] || fail "setup ended with $exit_status on Cancel, not 1"
 unchanged "setup cancelled while Tandrel runs"
@@ -277,12 +291,13 @@ say "setup on a Chinese system asks in a box captioned $caption ($dist/wine-setu
 # Asked again, the user ends Tandrel and chooses Retry (the default button): setup goes on to its
 # first page, a window of its own; cancelling that (Esc, then Yes) ends it with nothing changed.
 ask_setup "the second time"
-click "$win" 344 282
+# The installed window still has the focus on its tab strip: back past 正品行货 and the version
+# field to 退出.
+keys "$win" shift+Tab shift+Tab shift+Tab space
 wait_exit "$win_pid" 30 || fail "the installed tandrel.exe did not end on 退出"
 [ "$exit_status" -eq 0 ] || fail "the installed tandrel.exe ended with $exit_status"
 say "the installed tandrel.exe starts and ends on 退出"
-xdotool windowfocus --sync "$question" 2>/dev/null || true
-xdotool key Return
+keys "$question" Return
 page=
 for _ in $(seq 300); do
     page=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | grep -vx "$question" | head -n 1) &&
@@ -290,14 +305,21 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 [ -n "$page" ] || fail "Retry with Tandrel ended did not go on to setup's first page"
+poll 10 painted "$page" || fail "setup's first page was not drawn within 10 s"
 import -window root "$dist/wine-setup-after-retry.png"
-xdotool windowfocus --sync "$page" 2>/dev/null || true
-xdotool key Escape
-sleep 1
-xdotool key Return
+# Esc asks whether to quit setup, in a box of its own; Enter there is Yes.
+keys "$page" Escape
+confirm() {
+    sure=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | grep -vx "$page" |
+        head -n 1) && [ -n "$sure" ]
+}
+poll 30 confirm || fail "Esc on setup's first page asked nothing within 30 s"
+sure_caption=$(xdotool getwindowname "$sure")
+keys "$sure" Return
 wait_exit "$setup_pid" 30 || fail "setup did not end when cancelled on its first page"
 unchanged "setup cancelled on its first page"
 say "Retry once Tandrel has ended goes on to setup's first page ($dist/wine-setup-after-retry.png)"
+say "Esc there asks in a box captioned $sure_caption; Enter (Yes) ends setup, nothing changed"
 
 # Once it has ended, setup runs again over the installed copy, which goes first.
 wine "$setup" /S || fail "setup /S over the installed copy, Tandrel ended, failed"
