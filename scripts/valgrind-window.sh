@@ -5,8 +5,9 @@
 # definitely lost, or when the program does not end with exit code 0. Findings inside system
 # libraries are suppressed in tests/sanitizers/valgrind.supp, each with its reason.
 #   scripts/valgrind-window.sh [BINARY]
-# Installs what it needs: valgrind, and what scripts/dev.sh installs (Xvfb, xdotool, ImageMagick,
-# the session bus and the AT-SPI pieces); without BINARY it builds the Release window first.
+# Installs what it needs: valgrind, and what `scripts/dev.sh packages` installs (Xvfb, xdotool,
+# ImageMagick, the session bus and the AT-SPI pieces); without BINARY it builds the Release window
+# first.
 # Writes its log and two screenshots to build-valgrind/.
 #
 # The session runs inside a session bus of its own, as on any desktop (scripts/lib/
@@ -21,6 +22,7 @@ enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."
 . scripts/lib/private-xvfb.sh
 scripts/ensure-packages.sh valgrind >/dev/null
+scripts/dev.sh packages >/dev/null
 if [ $# -eq 0 ]; then scripts/dev.sh build >/dev/null; fi
 bin=${1:-build/bin/tandrel}
 out=build-valgrind
