@@ -233,11 +233,11 @@ say "installed silently: $(wc -l <"$tmp/installed") files, the shortcut and the 
 # copy of itself in the temporary folder and exits 0 at once, so its result is the files and the
 # entry afterwards. The in-place form (_?=) gives the exit code.
 sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
-wait_uninstaller_copy() { # until NSIS's copy of the uninstaller, if one started, has ended
-    for _ in $(seq 20); do pgrep -f 'nsu[0-9A-F]*\.tmp.Un\.exe' >/dev/null && break; sleep 0.1; done
-    for _ in $(seq 300); do pgrep -f 'nsu[0-9A-F]*\.tmp.Un\.exe' >/dev/null || return 0; sleep 0.1; done
-    return 1
-}
+# The copy runs from a folder ~nsuN.tmp of its own in the temporary folder, which stays there
+# after it ends: one more such folder says that a copy was started.
+copy_folders() { find "$WINEPREFIX/drive_c/users" -type d -name '~nsu*.tmp' 2>/dev/null | wc -l; }
+copy_started() { [ "$(copy_folders)" -gt "$copies_before" ]; }
+copy_ended() { ! pgrep -f 'nsu[0-9A-F]*\.tmp.Un\.exe' >/dev/null; }
 wine 'C:\Program Files\Tandrel\tandrel.exe' >/dev/null 2>&1 &
 win_pid=$!
 win=$(wait_window) || fail "the installed tandrel.exe showed no window"
@@ -255,8 +255,10 @@ status=0
 wine 'C:\Program Files\Tandrel\Uninstall.exe' /S '_?=C:\Program' 'Files\Tandrel' || status=$?
 [ "$status" -eq 2 ] || fail "Uninstall.exe /S _?= while Tandrel runs exited with $status, not 2"
 unchanged "Uninstall.exe /S _?= while Tandrel runs"
+copies_before=$(copy_folders)
 wine 'C:\Program Files\Tandrel\Uninstall.exe' /S || true
-wait_uninstaller_copy || fail "the uninstaller's copy did not end within 30 s"
+poll 30 copy_started || fail "Uninstall.exe /S started no copy of itself within 30 s"
+poll 30 copy_ended || fail "the uninstaller's copy did not end within 30 s"
 unchanged "Uninstall.exe /S while Tandrel runs"
 say "while Tandrel runs, setup /S and Uninstall.exe /S exit 2 (in place) and change nothing"
 
