@@ -121,16 +121,17 @@ expect_lookup "a key without match" 1 没有这种食物
 expect_lookup "without a key" 2
 
 # --- the window from the zip -------------------------------------------------------------------
-wait_window() { # -> the window id of the top-level titled Tandrel, once it is shown
-    for _ in $(seq 300); do
-        w=$(xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | head -n 1) &&
-            [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
+shown_window() { # sets win to the shown top-level titled Tandrel, when there is one
+    win=$(xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | head -n 1) && [ -n "$win" ]
+}
+# Setup's windows are captioned "Tandrel " and more.
+setup_box() { # [OTHER THAN]: sets box to a shown window of setup's other than OTHER THAN
+    box=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | grep -vx "${1:-}" |
+        head -n 1) && [ -n "$box" ]
 }
 count_windows() { xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | wc -l; }
 one_window() { [ "$(count_windows)" -eq 1 ]; }
+absent() { [ ! -e "$1" ]; }
 painted() { # WINDOW: more than a background colour shows where WINDOW is
     [ "$(import -silent -window "$1" -format %k info: 2>/dev/null || echo 0)" -gt 2 ]
 }
@@ -160,7 +161,7 @@ wait_exit() { # PID SECONDS -> sets exit_status, or returns 1 when it still runs
 t0=$(date +%s.%N)
 wine "$app/tandrel.exe" >"$tmp/window.log" 2>&1 &
 win_pid=$!
-win=$(wait_window) || fail "no window titled Tandrel appeared within 30 s"
+poll 30 shown_window || fail "no window titled Tandrel appeared within 30 s"
 say "window $win titled Tandrel is up after $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s: $(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')"
 
 # The key goes in through the clipboard: xdotool's typing of Chinese does not reach a Wine
@@ -240,7 +241,7 @@ copy_started() { [ "$(copy_folders)" -gt "$copies_before" ]; }
 copy_ended() { ! pgrep -f 'nsu[0-9A-F]*\.tmp.Un\.exe' >/dev/null; }
 wine 'C:\Program Files\Tandrel\tandrel.exe' >/dev/null 2>&1 &
 win_pid=$!
-win=$(wait_window) || fail "the installed tandrel.exe showed no window"
+poll 30 shown_window || fail "the installed tandrel.exe showed no window within 30 s"
 sums "$dir" >"$tmp/sums-before"
 unchanged() { # WHAT: the installed files and the entry are as they were
     sums "$dir" | cmp -s - "$tmp/sums-before" || fail "$1 changed the installed files"
@@ -267,13 +268,8 @@ say "while Tandrel runs, setup /S and Uninstall.exe /S exit 2 (in place) and cha
 ask_setup() { # WHEN
     LC_ALL=zh_CN.UTF-8 wine "$setup" >/dev/null 2>&1 &
     setup_pid=$!
-    question=
-    for _ in $(seq 300); do
-        question=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | head -n 1) &&
-            [ -n "$question" ] && break
-        sleep 0.1
-    done
-    [ -n "$question" ] || fail "setup while Tandrel runs asked nothing within 30 s $1"
+    poll 30 setup_box || fail "setup while Tandrel runs asked nothing within 30 s $1"
+    question=$box
 }
 
 # Interactively, on a Chinese system, setup asks in Chinese to close Tandrel; Cancel ends it with
@@ -300,22 +296,15 @@ wait_exit "$win_pid" 30 || fail "the installed tandrel.exe did not end on 退出
 [ "$exit_status" -eq 0 ] || fail "the installed tandrel.exe ended with $exit_status"
 say "the installed tandrel.exe starts and ends on 退出"
 keys "$question" Return
-page=
-for _ in $(seq 300); do
-    page=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | grep -vx "$question" | head -n 1) &&
-        [ -n "$page" ] && break
-    sleep 0.1
-done
-[ -n "$page" ] || fail "Retry with Tandrel ended did not go on to setup's first page"
+poll 30 setup_box "$question" ||
+    fail "Retry with Tandrel ended did not go on to setup's first page within 30 s"
+page=$box
 poll 10 painted "$page" || fail "setup's first page was not drawn within 10 s"
 import -window root "$dist/wine-setup-after-retry.png"
 # Esc asks whether to quit setup, in a box of its own; Enter there is Yes.
 keys "$page" Escape
-confirm() {
-    sure=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | grep -vx "$page" |
-        head -n 1) && [ -n "$sure" ]
-}
-poll 30 confirm || fail "Esc on setup's first page asked nothing within 30 s"
+poll 30 setup_box "$page" || fail "Esc on setup's first page asked nothing within 30 s"
+sure=$box
 sure_caption=$(xdotool getwindowname "$sure")
 keys "$sure" Return
 wait_exit "$setup_pid" 30 || fail "setup did not end when cancelled on its first page"
@@ -333,10 +322,7 @@ say "with Tandrel ended, setup /S over the installed copy succeeds"
 uninstall() { # FOLDER (Windows) FOLDER (Linux)
     wine "$1\Uninstall.exe" /S || fail "the uninstaller in $1 failed"
     # The uninstaller runs on from a copy of itself; wait for it.
-    for _ in $(seq 300); do
-        [ -e "$2" ] || break
-        sleep 0.1
-    done
+    poll 30 absent "$2" || true
     wineserver -w
     [ ! -e "$2" ] || fail "left behind in $1: $(cd "$2" && find . | head -n 5)"
     [ ! -e "$link" ] || fail "the shortcut is left behind"
