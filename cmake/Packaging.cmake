@@ -79,14 +79,12 @@ if(NOT _newest_version STREQUAL TANDREL_RELEASE OR NOT _newest_date STREQUAL _da
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/res/debian/changelog ${PROJECT_BINARY_DIR}/debian/changelog
     COPYONLY)
-# Compressed as Debian's tools do it: at gzip's best, with no name or time stamp in the header.
-execute_process(COMMAND gzip -9 -n -c ${PROJECT_BINARY_DIR}/debian/changelog
-    OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/changelog.gz
-    RESULT_VARIABLE _status)
-if(NOT _status EQUAL 0)
-    message(FATAL_ERROR "gzip could not compress the changelog")
+tandrel_gzip(${PROJECT_BINARY_DIR}/debian/changelog _changelog_gz)
+if(NOT _changelog_gz)
+    message(FATAL_ERROR "gzip was not found (Debian package gzip): the changelog is installed "
+        "compressed")
 endif()
-install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${_doc_dir})
+install(FILES ${_changelog_gz} DESTINATION ${_doc_dir})
 
 # The programs go out stripped (CPACK_STRIP_FILES), and as Debian's own tools strip them: plain
 # strip leaves the compilers' .comment and .note sections, which nothing reads.
