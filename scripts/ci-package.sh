@@ -1,10 +1,9 @@
 #!/bin/sh
 # CI: packages the tested build as a .deb, has lintian check it, installs it the way a user would,
 # checks that the installed tandrel-lookup answers and the installed window opens, then removes
-# the package. The build is the Release build of scripts/dev.sh in build/,
-# made here first when this step runs alone. As root, or as a user with sudo. Installs what it
-# needs: dpkg-dev for the library dependencies, lintian, the two desktop-file validators, Xvfb,
-# xdotool and xprop.
+# the package. The build is the Release build of scripts/dev.sh in build/, made here first when
+# this step runs alone. As root, or as a user with sudo. Installs what it needs: dpkg-dev for the
+# library dependencies, lintian, the two desktop-file validators, Xvfb, xdotool and xprop.
 set -eu
 # shellcheck source=scripts/lib/desktop-session.sh
 . "$(dirname "$0")/lib/desktop-session.sh"

@@ -9,8 +9,7 @@
 # The Windows program itself, its single-instance claim across processes and its shell hand-over
 # are built and run under Wine by scripts/windows/test-under-wine.sh.
 # Uses the build directory of scripts/dev.sh (build/), configured again here so it follows the
-# CMake files. Installs what it needs (as root, or with sudo). Prints the
-# time each step took.
+# CMake files. Installs what it needs (as root, or with sudo). Prints the time each step took.
 set -eu
 cd "$(dirname "$0")/.."
 build=build
