@@ -20,6 +20,21 @@ start_private_xvfb() {
     display=":$(cat "$_xvfb_dir/display")"
 }
 
+# start_openbox LOG
+#   Starts the openbox window manager on $DISPLAY, its output to LOG, and returns once it manages
+#   the screen. Sets `wm` (its process id, for the caller to end). Returns 1 when it did not
+#   within 10 s.
+start_openbox() {
+    openbox --sm-disable >"$1" 2>&1 &
+    # shellcheck disable=SC2034 # for the caller
+    wm=$!
+    for _ in $(seq 200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # screenshot_window WINDOW OUT.png
 #   Writes what the screen shows of WINDOW (an X window id), its client area, to OUT.png.
 screenshot_window() {

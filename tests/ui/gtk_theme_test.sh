@@ -21,12 +21,7 @@ trap 'kill $wm $xvfb 2>/dev/null || true; rm -rf "$tmp"' EXIT
 trap 'exit 1' HUP INT TERM
 start_private_xvfb "$tmp" || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY="$display"
-openbox >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-done
+start_openbox "$tmp/openbox.log" || { echo "FAIL: openbox did not start"; exit 1; }
 mkdir -m 0700 "$tmp/run"
 status=0
 XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=gtk3 \

@@ -40,7 +40,6 @@ within_10s() {
     done
     return 1
 }
-manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 window_found() {
     win=$(xdotool search --all --pid "$app" --classname '^tandrel$' 2>/dev/null | head -n 1)
     [ -n "$win" ]
@@ -72,9 +71,7 @@ check() {
     start_private_xvfb "$dir" -noreset || { fail "Xvfb did not start"; return; }
     export DISPLAY="${display:?}"
     if [ "$1" = openbox ]; then
-        openbox --sm-disable >"$dir/openbox.log" 2>&1 &
-        wm=$!
-        within_10s manager_ready || { fail "openbox did not start"; stop; return; }
+        start_openbox "$dir/openbox.log" || { fail "openbox did not start"; stop; return; }
     fi
     XDG_RUNTIME_DIR="$dir/run" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$2" "$bin" >"$dir/app.log" 2>&1 &
     app=$!
