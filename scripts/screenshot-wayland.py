@@ -25,7 +25,8 @@ sys.dont_write_bytecode = True  # nothing written into the checkout
 sys.path.insert(0, os.path.join(ROOT, "scripts/lib"))
 from atspi_session import (app_window, deadline, inside_private_session, node, poll,  # noqa: E402
                            press, read_tree, require, run_in_private_session,
-                           start_accessibility_bus, start_weston, stop, window_environment)
+                           start_accessibility_bus, start_weston, stop, text,
+                           window_environment)
 
 KEY_BOX = "输入查询内容(如:苹果):"
 SOCKET = "wayland-tandrel"
@@ -66,9 +67,9 @@ def shoot(binary, out, key, scale):
                     app, 10)
         nodes = read_tree(root)
         node(nodes, "text", KEY_BOX).set_text_contents(key)
-        press(node(nodes, "push button", "查询"))
+        press(node(nodes, "button", "查询"))
         results = node(nodes, "text", "查询结果")
-        poll("the query's result", lambda: results.get_text(0, -1), app, 3)
+        poll("the query's result", lambda: text(results), app, 3)
         time.sleep(0.5)  # for the frame that shows it
         subprocess.run(["weston-screenshooter"], cwd=tmp, check=True, timeout=10,
                        env=dict(os.environ, WAYLAND_DISPLAY=SOCKET))

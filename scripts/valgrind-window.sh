@@ -99,7 +99,7 @@ xdotool key shift+Tab Right
 control text 相关常识 >/dev/null || fail "the notes page does not show; see $log"
 import -window root "$out/after-page-switch.png" 2>/dev/null || true
 # 退出 (Button3), wherever the window shows it.
-where=$(control "push button" 退出) || fail "the window shows no 退出 button; see $log"
+where=$(control "button" 退出) || fail "the window shows no 退出 button; see $log"
 # shellcheck disable=SC2086 # "X Y"
 xdotool mousemove $where click 1
 

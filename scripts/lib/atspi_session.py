@@ -138,6 +138,25 @@ def walk(root):
             yield from walk(child)
 
 
+# at-spi2-core 2.50 renamed one role: the push button is now a "button". Callers use today's
+# words; this maps the older release's.
+_OLDER_ROLE_NAMES = {"push button": "button"}
+
+
+def role(n):
+    """n's role as today's at-spi2-core names it ("button", "page tab list"), on older ones too."""
+    name = n.get_role_name()
+    return _OLDER_ROLE_NAMES.get(name, name)
+
+
+def text(n):
+    """All the text of n, which has the Text interface. Newer bindings give Accessible a get_text
+    of its own that hides the interface's, so this calls the interface's by name."""
+    from gi.repository import Atspi
+
+    return Atspi.Text.get_text(n, 0, -1)
+
+
 def action_names(n):
     with warnings.catch_warnings():
         # The replacement, atspi_action_get_name, is hidden by Accessible.get_name.
@@ -151,7 +170,7 @@ def read_tree(root):
     for n in walk(root):
         states = {s.value_nick for s in n.get_state_set().get_states()}
         actions = set(action_names(n)) if "Action" in n.get_interfaces() else set()
-        nodes.append((n.get_role_name(), n.get_name(), states, actions, n))
+        nodes.append((role(n), n.get_name(), states, actions, n))
     return nodes
 
 

@@ -24,12 +24,12 @@ from gi.repository import Atspi, GLib  # noqa: E402
 
 sys.dont_write_bytecode = True  # nothing written into the checkout
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_session import applications, walk  # noqa: E402
+from atspi_session import applications, role, text, walk  # noqa: E402
 
 
-def find(pid, role, name):
+def find(pid, wanted_role, name):
     for app in applications(Atspi, pid):
-        found = [n for n in walk(app) if n.get_role_name() == role and n.get_name() == name
+        found = [n for n in walk(app) if role(n) == wanted_role and n.get_name() == name
                  and n.get_state_set().contains(Atspi.StateType.SHOWING)]
         if len(found) == 1:
             return found[0]
@@ -64,9 +64,9 @@ def main():
                         "lines")
     args = parser.parse_args()
 
-    def wanted(focused, text):
-        return ((focused or not args.focused) and (args.text is None or text == args.text)
-                and (args.lines is None or len(text.splitlines()) == args.lines))
+    def wanted(focused, says):
+        return ((focused or not args.focused) and (args.text is None or says == args.text)
+                and (args.lines is None or len(says.splitlines()) == args.lines))
 
     Atspi.init()
     end = time.monotonic() + args.seconds
@@ -77,13 +77,13 @@ def main():
             node = find(args.pid, args.role, args.name)
             if node is not None:
                 focused = node.get_state_set().contains(Atspi.StateType.FOCUSED)
-                text = node.get_text(0, -1) if args.text is not None or args.lines is not None else ""
-                if wanted(focused, text):
+                says = text(node) if args.text is not None or args.lines is not None else ""
+                if wanted(focused, says):
                     box = node.get_extents(Atspi.CoordType.SCREEN)
                     print(box.x + box.width // 2, box.y + box.height // 2)
                     return 0
                 focus = "has" if focused else "lacks"
-                seen = f"{what} {focus} the focus, holds {describe(text)}"
+                seen = f"{what} {focus} the focus, holds {describe(says)}"
         except GLib.Error as e:
             # The window may be changing under the question; ask again.
             seen = f"{what}: {e.message}"

@@ -24,8 +24,8 @@ sys.dont_write_bytecode = True  # nothing written into the checkout
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts/lib"))
 from atspi_session import (AGAIN, Ended, app_window, deadline, inside_private_session,  # noqa: E402
                            install_recording_opener, node, poll, press, read_opened, read_tree,
-                           require, run_in_private_session, start_accessibility_bus, stop,
-                           window_environment)
+                           require, role, run_in_private_session, start_accessibility_bus, stop,
+                           text, window_environment)
 
 DEADLINE = 12  # seconds for one run; CTest's timeout is the outer guard
 
@@ -41,13 +41,13 @@ EXPECTED = [
     ("page tab", "相关常识", {"focusable"}, set(), {"Press"}),
     ("page tab", "关于", {"focusable"}, set(), {"Press"}),
     ("text", KEY_BOX, {"focusable", "editable"}, {"multi-line"}, set()),
-    ("push button", "查询", {"focusable"}, set(), {"Press"}),
+    ("button", "查询", {"focusable"}, set(), {"Press"}),
     ("text", "查询结果", {"focusable", "multi-line"}, set(), set()),
     ("text", "相关常识", {"focusable", "multi-line"}, set(), set()),
-    ("push button", "更新", {"focusable"}, set(), {"Press"}),
-    ("push button", "退出", {"focusable"}, set(), {"Press"}),
+    ("button", "更新", {"focusable"}, set(), {"Press"}),
+    ("button", "退出", {"focusable"}, set(), {"Press"}),
     ("text", "版本", {"focusable", "read-only"}, {"multi-line"}, set()),
-    ("push button", "正品行货", {"focusable"}, set(), {"Press"}),
+    ("button", "正品行货", {"focusable"}, set(), {"Press"}),
     # Links are followed with the mouse or a screen reader's activate, never with Tab.
     ("link", "更多免费小工具", set(), {"focusable"}, {"Press"}),
     ("link", "Brenvask", set(), {"focusable"}, {"Press"}),
@@ -94,18 +94,18 @@ def start_xvfb(tmp):
 
 def check(Atspi, nodes):
     failures = []
-    for role, name, must, must_not, actions in EXPECTED:
-        matches = [n for n in nodes if n[0] == role and n[1] == name]
+    for kind, name, must, must_not, actions in EXPECTED:
+        matches = [n for n in nodes if n[0] == kind and n[1] == name]
         if len(matches) != 1:
-            failures.append(f"{role} {name!r}: found {len(matches)} times, expected once")
+            failures.append(f"{kind} {name!r}: found {len(matches)} times, expected once")
             continue
         _, _, states, offered, _ = matches[0]
         if not must <= states:
-            failures.append(f"{role} {name!r}: lacks states {sorted(must - states)}")
+            failures.append(f"{kind} {name!r}: lacks states {sorted(must - states)}")
         if must_not & states:
-            failures.append(f"{role} {name!r}: has states {sorted(must_not & states)}")
+            failures.append(f"{kind} {name!r}: has states {sorted(must_not & states)}")
         if not actions <= offered:
-            failures.append(f"{role} {name!r}: lacks actions {sorted(actions - offered)}")
+            failures.append(f"{kind} {name!r}: lacks actions {sorted(actions - offered)}")
 
     # The key box's name comes from the label in front of it, and a screen reader that follows
     # the relation back finds that label.
@@ -113,7 +113,7 @@ def check(Atspi, nodes):
         targets = [r.get_target(i) for r in node.get_relation_set()
                    if r.get_relation_type() == Atspi.RelationType.LABELLED_BY
                    for i in range(r.get_n_targets())]
-        if [(t.get_role_name(), t.get_name()) for t in targets] != [("label", name)]:
+        if [(role(t), t.get_name()) for t in targets] != [("label", name)]:
             failures.append(f"text {name!r}: not labelled by the label {name!r}")
 
     # The link captions appear once, as links: not also as plain labels.
@@ -125,14 +125,14 @@ def check(Atspi, nodes):
     # Whatever else can take the focus must have a name too. The page control is exempt: it
     # hands its focus to its tab strip, which is read by the current tab's name.
     def is_page_control(node):
-        return node.get_role_name() == "filler" and any(
-            node.get_child_at_index(i).get_role_name() == "page tab list"
+        return role(node) == "filler" and any(
+            role(node.get_child_at_index(i)) == "page tab list"
             for i in range(node.get_child_count()))
 
-    for role, name, states, _, node in nodes:
+    for kind, name, states, _, node in nodes:
         if "focusable" in states and not name.strip() and not is_page_control(node):
             parent = node.get_parent()
-            failures.append(f"focusable {role} without a name, in {parent.get_role_name()} "
+            failures.append(f"focusable {kind} without a name, in {role(parent)} "
                             f"{parent.get_name()!r}")
     return failures
 
@@ -141,11 +141,11 @@ def check_hidden_table(nodes):
     """The hidden calorie table is on no branch of the tree, under any role."""
     failures = []
     expected = {e[1] for e in EXPECTED if e[0] == "text"}
-    for role, name, _, _, n in nodes:
-        if role == "text" and name not in expected:
+    for kind, name, _, _, n in nodes:
+        if kind == "text" and name not in expected:
             failures.append(f"text {name!r} is on the tree")
-        if "Text" in n.get_interfaces() and FIRST_ENTRY in n.get_text(0, -1):
-            failures.append(f"{role} {name!r} shows the calorie table")
+        if "Text" in n.get_interfaces() and FIRST_ENTRY in text(n):
+            failures.append(f"{kind} {name!r} shows the calorie table")
     return failures
 
 
@@ -167,9 +167,9 @@ def check_read_only(GLib, nodes, app, opened):
             attempt()
         except GLib.Error:
             pass  # a refusal may come back as an error; only the text counts
-        text = version.get_text(0, -1)
-        if text != VERSION:
-            failures.append(f"version field: {what} changed it to {text!r}")
+        now = text(version)
+        if now != VERSION:
+            failures.append(f"version field: {what} changed it to {now!r}")
             return failures
 
     version.add_selection(2, 5)
@@ -180,21 +180,21 @@ def check_read_only(GLib, nodes, app, opened):
     version.copy_text(0, len(VERSION))
     key.paste_text(0)
     try:
-        poll("the version pasted into the key box", lambda: key.get_text(0, -1) == VERSION,
+        poll("the version pasted into the key box", lambda: text(key) == VERSION,
              app, 3)
     except TimeoutError:
         failures.append(f"version field: copied and pasted, the key box holds "
-                        f"{key.get_text(0, -1)!r}")
+                        f"{text(key)!r}")
 
     key.set_text_contents("vc")
-    press(node(nodes, "push button", "查询"))
+    press(node(nodes, "button", "查询"))
     results = node(nodes, "text", "查询结果")
     try:
-        poll("the query's result", lambda: results.get_text(0, -1).strip("\n") == VC_LINE, app, 3)
+        poll("the query's result", lambda: text(results).strip("\n") == VC_LINE, app, 3)
     except TimeoutError:
-        failures.append(f"query for 'vc' shows {results.get_text(0, -1)!r}")
+        failures.append(f"query for 'vc' shows {text(results)!r}")
 
-    press(node(nodes, "push button", "更新"))
+    press(node(nodes, "button", "更新"))
     try:
         address = poll("the update page opened", lambda: read_opened(opened), app, 5)
         if not address.endswith("/?qq=Pelvora" + VERSION):
@@ -234,10 +234,10 @@ def inner(binary):
             return AGAIN
         nodes = read_tree(root)
         print(f"window on the bus after {time.monotonic() - started:.2f} s; {len(nodes)} nodes")
-        for role, name, states, actions, _ in nodes:
+        for kind, name, states, actions, _ in nodes:
             if name or "focusable" in states:
                 focus = "focusable" if "focusable" in states else ""
-                print(f"  {role} | {name} | {focus} | {' '.join(sorted(actions))}")
+                print(f"  {kind} | {name} | {focus} | {' '.join(sorted(actions))}")
 
         failures = check(Atspi, nodes) + check_hidden_table(nodes)
         if not failures:

@@ -28,7 +28,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../
 from atspi_session import (Ended, app_window, applications, deadline,  # noqa: E402
                            inside_private_session, install_recording_opener, node, poll, press,
                            read_opened, read_tree, require, run_in_private_session, skip,
-                           start_accessibility_bus, start_weston, stop, window_environment)
+                           start_accessibility_bus, start_weston, stop, text,
+                           window_environment)
 
 DEADLINE = 25  # seconds for one run; CTest's timeout is the outer guard
 TITLE = "Tandrel"
@@ -73,12 +74,12 @@ def check_window(Atspi, app, root):
 
 
 def lines_of(text_node):
-    return text_node.get_text(0, -1).strip("\n").split("\n")
+    return text(text_node).strip("\n").split("\n")
 
 
 def check_query(Atspi, app, nodes, expected):
     node(nodes, "text", KEY_BOX).set_text_contents(KEY)
-    press(node(nodes, "push button", "查询"))
+    press(node(nodes, "button", "查询"))
     results = node(nodes, "text", "查询结果")
     try:
         poll(f"the lines for {KEY}", lambda: lines_of(results) == expected, app, 3)
@@ -107,7 +108,7 @@ def check_notes_page(Atspi, app, nodes):
 
 
 def check_update(app, nodes, opened, address):
-    press(node(nodes, "push button", "更新"))
+    press(node(nodes, "button", "更新"))
     try:
         got = poll("the update page opened", lambda: read_opened(opened), app, 5)
     except TimeoutError:
@@ -137,7 +138,7 @@ def check_second_start(Atspi, binary, env, app):
 
 
 def check_exit(app, nodes):
-    press(node(nodes, "push button", "退出"))
+    press(node(nodes, "button", "退出"))
     try:
         rc = app.wait(5)
     except subprocess.TimeoutExpired:
