@@ -149,12 +149,22 @@ def role(n):
     return _OLDER_ROLE_NAMES.get(name, name)
 
 
+# The Python binding of at-spi2-core 2.5x gives Accessible a get_text and a get_selection of its
+# own (the deprecated getters of the interfaces) that hide the Text interface's methods of the
+# same names. These call the interface's by name, which works on every release.
 def text(n):
-    """All the text of n, which has the Text interface. Newer bindings give Accessible a get_text
-    of its own that hides the interface's, so this calls the interface's by name."""
+    """All the text of n, which has the Text interface."""
     from gi.repository import Atspi
 
     return Atspi.Text.get_text(n, 0, -1)
+
+
+def text_selection(n, i=0):
+    """(start, end) of the i-th selection in n's text."""
+    from gi.repository import Atspi
+
+    r = Atspi.Text.get_selection(n, i)
+    return r.start_offset, r.end_offset
 
 
 def action_names(n):

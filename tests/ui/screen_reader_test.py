@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../
 from atspi_session import (AGAIN, Ended, app_window, deadline, inside_private_session,  # noqa: E402
                            install_recording_opener, node, poll, press, read_opened, read_tree,
                            require, role, run_in_private_session, start_accessibility_bus, stop,
-                           text, window_environment)
+                           text, text_selection, window_environment)
 
 DEADLINE = 12  # seconds for one run; CTest's timeout is the outer guard
 
@@ -173,9 +173,9 @@ def check_read_only(GLib, nodes, app, opened):
             return failures
 
     version.add_selection(2, 5)
-    chosen = version.get_selection(0)
-    if (chosen.start_offset, chosen.end_offset) != (2, 5):
-        failures.append(f"version field: selection is {chosen.start_offset}..{chosen.end_offset}")
+    chosen = text_selection(version)
+    if chosen != (2, 5):
+        failures.append(f"version field: selection is {chosen[0]}..{chosen[1]}")
     key.set_text_contents("")
     version.copy_text(0, len(VERSION))
     key.paste_text(0)
