@@ -67,8 +67,11 @@ def start_xvfb(tmp):
     r, w = os.pipe()
     # Its log is kept: when the window loses its display, the log says why.
     log = open(os.path.join(tmp, "xvfb.log"), "wb")
+    # -noreset: a server resets when its last client leaves and refuses one that connects
+    # meanwhile, and the xdotool probe below leaves just before the window comes.
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+         "-noreset"],
         pass_fds=(w,), stdout=log, stderr=log, cwd=tmp)
     log.close()
     os.close(w)
