@@ -15,7 +15,7 @@ status=0
 
 # Everything the compiler reads from the checkout; generated and build files are not ours.
 find src tools tests bench \( -name '*.cpp' -o -name '*.h' \) -type f | sort >"$tmp/cpp"
-xargs clang-format --dry-run -Werror <"$tmp/cpp" || status=1
+xargs -d '\n' clang-format --dry-run -Werror <"$tmp/cpp" || status=1
 echo "ci-style: clang-format over $(wc -l <"$tmp/cpp") files"
 
 # The program a file's #! line names ("sh", "bash", "python3"), through env too; nothing for a
@@ -47,10 +47,10 @@ while IFS= read -r f; do
 done <"$tmp/files"
 
 # -x follows the helpers they source; the paths they source resolve from the top.
-xargs -r shellcheck -x <"$tmp/sh" || status=1
+xargs -r -d '\n' shellcheck -x <"$tmp/sh" || status=1
 echo "ci-style: shellcheck over $(wc -l <"$tmp/sh") scripts"
 
 # Debian's own Python, where the package put pyflakes, whatever python3 comes first in PATH.
-xargs -r /usr/bin/python3 -m pyflakes <"$tmp/py" || status=1
+xargs -r -d '\n' /usr/bin/python3 -m pyflakes <"$tmp/py" || status=1
 echo "ci-style: pyflakes over $(wc -l <"$tmp/py") scripts"
 exit "$status"
