@@ -31,7 +31,7 @@ scripts/ensure-packages.sh xvfb xauth libxdamage-dev
 programs="tandrel cjk_window minimal_window"
 # Every other round runs them in this order (see the rounds below).
 programs_swapped="tandrel minimal_window cjk_window"
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # one target per word
 cmake --build "$build" --target $programs paint_watch -- -j2 >/dev/null
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-startup.XXXXXX")

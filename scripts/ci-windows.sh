@@ -28,7 +28,7 @@ step() {
 
 # What configuring the Linux build below needs.
 scripts/dev.sh configure >/dev/null
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # one package per word
 scripts/ensure-packages.sh $PACKAGES
 step "packages, configure build/"
 

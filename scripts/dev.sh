@@ -39,7 +39,7 @@ run | build | configure) packages=$BUILD_PACKAGES ;;
 test | packages) packages="$BUILD_PACKAGES $TEST_PACKAGES" ;;
 *) echo "usage: $0 run|test|build|configure|packages [-DOPTION=VALUE...]" >&2; exit 2 ;;
 esac
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # one package per word
 scripts/ensure-packages.sh $packages
 [ "$what" != packages ] || exit 0
 

@@ -11,5 +11,5 @@ done
 sudo=
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 $sudo apt-get update
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # one package per word
 exec $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing

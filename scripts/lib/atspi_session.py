@@ -8,6 +8,7 @@ the bus, and the rest (`app_window`, `read_tree`, `press`, `poll`, ...) reads an
 Needs Debian's python3 with python3-gi and gir1.2-atspi-2.0, dbus-bin, dbus-daemon, at-spi2-core.
 """
 
+import importlib
 import os
 import shutil
 import signal
@@ -46,7 +47,8 @@ def require(tools, binary, missing=skip):
         import gi
 
         gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi  # noqa: F401
+        # Found is not enough: importing loads it, and the typelibs it depends on.
+        importlib.import_module("gi.repository.Atspi")
     except (ImportError, ValueError) as e:
         missing(f"python3 AT-SPI bindings missing ({e}; Debian packages python3-gi "
                 "gir1.2-atspi-2.0)")

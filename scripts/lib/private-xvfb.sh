@@ -5,10 +5,14 @@
 #   Starts Xvfb on the lowest free display; the number comes back on fd 3, so parallel runs
 #   never clash. Sets `xvfb` (its process id, for the caller to end) and `display` (":N").
 #   Returns 1 when no display number came within 5 s.
+#   The server never resets (-noreset). By default it resets whenever its last client leaves,
+#   and refuses a client that connects meanwhile: a program started twice on it, or a slow one
+#   (the window under memcheck) coming up as a quick tool goes, would fail now and then.
 start_private_xvfb() {
     _xvfb_dir=$1
     shift
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp "$@" 3>"$_xvfb_dir/display" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset "$@" 3>"$_xvfb_dir/display" \
+        2>/dev/null &
     # shellcheck disable=SC2034 # for the caller
     xvfb=$!
     for _ in $(seq 100); do

@@ -79,7 +79,7 @@ srcdir=$(find . -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
 say "[2/4] configuring into $prefix ($(elapsed))"
 mkdir build
 cd build
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # one option per word
 "../$srcdir/configure" -prefix "$prefix" -qt-host-path /usr $CONFIGURE_OPTIONS -- \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >configure.log 2>&1 ||

@@ -48,13 +48,13 @@ done)
 
 (cd "$dist/stage" && zip -qr9X "$root/$dist/Tandrel-$version-win64.zip" Tandrel)
 
-# The uninstaller's lists: every file, then every folder deepest first. $INSTDIR is NSIS's.
+# The uninstaller's lists: every file, then every folder deepest first.
 files=$dist/uninstall-files.nsh
 dirs=$dist/uninstall-dirs.nsh
-# shellcheck disable=SC2016
+# shellcheck disable=SC2016 # $INSTDIR is NSIS's
 (cd "$stage" && find . -type f | sed 's|^\./||; s|/|\\|g' | sort |
     sed 's|^\(.*\)$|    !insertmacro REMOVE_FILE "$INSTDIR\\\1"|') >"$files"
-# shellcheck disable=SC2016
+# shellcheck disable=SC2016 # $INSTDIR is NSIS's
 (cd "$stage" && find . -mindepth 1 -type d | sed 's|^\./||; s|/|\\|g' | sort -r |
     sed 's|^\(.*\)$|    RMDir "$INSTDIR\\\1"|') >"$dirs"
 size_kb=$(du -sk "$stage" | cut -f1)

@@ -27,6 +27,9 @@ public:
 
     QString translate(const char* context, const char* sourceText, const char*, int) const override
     {
+        // Qt asks for some texts with no context at all (qtTrId does).
+        if (!context || !sourceText)
+            return {};
         const bool editMenu = std::strcmp(context, "QLineEdit") == 0
             || std::strcmp(context, "QWidgetTextControl") == 0;
         if (editMenu && std::strcmp(sourceText, "&Undo") == 0)

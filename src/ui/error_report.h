@@ -10,6 +10,8 @@ namespace tandrel::ui {
 // The message as shown: "." is added when the last character's code is above that of ".".
 QString errorText(const QString& message);
 
+// Shows `message` in that box. While a box is open, a further error opens none: the first goes
+// to the log, and the next one after the box is closed opens a box again.
 void reportError(const QString& message);
 
 // Runs `handler` and reports anything it throws, so that a failed handler never ends the

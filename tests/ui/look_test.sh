@@ -18,9 +18,7 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-look.XXXXXX")
 xvfb=''
 trap 'if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi; rm -rf "$tmp"' EXIT
 trap 'exit 1' HUP INT TERM
-# -noreset: the gallery runs twice on this server, and a client that connects while the server
-# resets after the last one left is refused.
-start_private_xvfb "$tmp" -noreset || { echo "FAIL: Xvfb did not start"; exit 1; }
+start_private_xvfb "$tmp" || { echo "FAIL: Xvfb did not start"; exit 1; }
 mkdir -m 0700 "$tmp/run"
 
 for gtk in Adwaita Adwaita:dark; do

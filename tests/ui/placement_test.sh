@@ -68,7 +68,7 @@ check() {
     # A directory each, so no run reads the display number of the one before.
     dir="$tmp/$1-$2"
     mkdir -m 0700 "$dir" "$dir/run"
-    start_private_xvfb "$dir" -noreset || { fail "Xvfb did not start"; return; }
+    start_private_xvfb "$dir" || { fail "Xvfb did not start"; return; }
     export DISPLAY="${display:?}"
     if [ "$1" = openbox ]; then
         start_openbox "$dir/openbox.log" || { fail "openbox did not start"; stop; return; }

@@ -39,7 +39,7 @@ QString captions(QMenu* menu)
 }
 
 // The child: one line per edit box with its context menu's captions, then the error box's
-// buttons, as this system's user would meet them.
+// buttons, as this system's user would meet them, and a text asked for without a context.
 int printCaptions(int argc, char** argv)
 {
     tandrel::Application app(argc, argv);
@@ -56,6 +56,8 @@ int printCaptions(int argc, char** argv)
         std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
         lines.append(edit->objectName() + QStringLiteral(": ") + captions(menu.get()));
     }
+    // Some texts are asked for with no context at all (qtTrId's, for one); they pass unchanged.
+    lines.append(QStringLiteral("no context: ") + QCoreApplication::translate(nullptr, "&Undo"));
     QTimer::singleShot(0, &app, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
@@ -87,12 +89,14 @@ private Q_SLOTS:
             QStringLiteral("Edit_SearchKey: 撤销(U)|重做(R)|剪切(T)|复制(C)|粘贴(P)|删除|全选\n"
                            "Edit_Softver: 复制(C)|全选\n"
                            "Memo_show: 撤销(U)|重做(R)|剪切(T)|复制(C)|粘贴(P)|删除|全选\n"
-                           "error box: 确定\n");
+                           "error box: 确定\n"
+                           "no context: &Undo\n");
         const QString english =
             QStringLiteral("Edit_SearchKey: Undo|Redo|Cut|Copy|Paste|Delete|Select All\n"
                            "Edit_Softver: Copy|Select All\n"
                            "Memo_show: Undo|Redo|Cut|Copy|Paste|Delete|Select All\n"
-                           "error box: OK\n");
+                           "error box: OK\n"
+                           "no context: &Undo\n");
         QTest::newRow("Chinese (China)") << QStringList { "LANG=zh_CN.UTF-8" } << chinese;
         QTest::newRow("Chinese (Taiwan)") << QStringList { "LANG=zh_TW.UTF-8" } << chinese;
         QTest::newRow("Chinese as the first of LANGUAGE")

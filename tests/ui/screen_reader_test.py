@@ -67,8 +67,11 @@ def start_xvfb(tmp):
     r, w = os.pipe()
     # Its log is kept: when the window loses its display, the log says why.
     log = open(os.path.join(tmp, "xvfb.log"), "wb")
+    # -noreset: a server resets when its last client leaves and refuses one that connects
+    # meanwhile, and the xdotool probe below leaves just before the window comes.
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+         "-noreset"],
         pass_fds=(w,), stdout=log, stderr=log, cwd=tmp)
     log.close()
     os.close(w)
@@ -109,8 +112,8 @@ def check(Atspi, nodes):
 
     # The key box's name comes from the label in front of it, and a screen reader that follows
     # the relation back finds that label.
-    for _, name, _, _, node in (n for n in nodes if n[0] == "text" and n[1] == KEY_BOX):
-        targets = [r.get_target(i) for r in node.get_relation_set()
+    for _, name, _, _, box in (n for n in nodes if n[0] == "text" and n[1] == KEY_BOX):
+        targets = [r.get_target(i) for r in box.get_relation_set()
                    if r.get_relation_type() == Atspi.RelationType.LABELLED_BY
                    for i in range(r.get_n_targets())]
         if [(role(t), t.get_name()) for t in targets] != [("label", name)]:
@@ -124,14 +127,14 @@ def check(Atspi, nodes):
 
     # Whatever else can take the focus must have a name too. The page control is exempt: it
     # hands its focus to its tab strip, which is read by the current tab's name.
-    def is_page_control(node):
-        return role(node) == "filler" and any(
-            role(node.get_child_at_index(i)) == "page tab list"
-            for i in range(node.get_child_count()))
+    def is_page_control(n):
+        return role(n) == "filler" and any(
+            role(n.get_child_at_index(i)) == "page tab list"
+            for i in range(n.get_child_count()))
 
-    for kind, name, states, _, node in nodes:
-        if "focusable" in states and not name.strip() and not is_page_control(node):
-            parent = node.get_parent()
+    for kind, name, states, _, n in nodes:
+        if "focusable" in states and not name.strip() and not is_page_control(n):
+            parent = n.get_parent()
             failures.append(f"focusable {kind} without a name, in {role(parent)} "
                             f"{parent.get_name()!r}")
     return failures

@@ -22,9 +22,12 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -35,6 +38,54 @@ struct Opened {
     QWidget* owner;
     QString address;
 };
+
+// A control whose paint handler fails while `failure` holds a message: then it fails on every
+// paint, as a broken control would.
+class FailsToPaint : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::string failure;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!failure.empty())
+            throw std::runtime_error(failure);
+    }
+};
+
+// Counts the message boxes shown and answers each one from inside its own event loop, the first
+// one only after running `whileOpen` there. Extra boxes are answered at once, so a fault shows
+// as a count rather than as a hang.
+class BoxAnswerer : public QObject {
+public:
+    std::function<void()> whileOpen;
+    int shown = 0;
+
+    BoxAnswerer() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            const bool first = ++shown == 1;
+            QTimer::singleShot(0, box, [this, box, first] {
+                if (first && whileOpen)
+                    whileOpen();
+                box->accept();
+            });
+        }
+        return false;
+    }
+};
+
+int messageBoxesOnScreen()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    return int(std::count_if(windows.begin(), windows.end(),
+        [](QWidget* w) { return qobject_cast<QMessageBox*>(w) && w->isVisible(); }));
+}
 
 } // namespace
 
@@ -804,6 +855,40 @@ private Q_SLOTS:
         QCOMPARE(text, QStringLiteral("boom."));
         QCOMPARE(icon, QMessageBox::Critical);
         QVERIFY(form->isVisible());
+        key()->setText(QStringLiteral("vc"));
+        button("Button1")->click();
+        QCOMPARE(results()->toPlainText(), kVcLine + u'\n');
+    }
+
+    // The box runs an event loop of its own, in which the failing control is painted again and
+    // fails again; each of those errors must not open a box of its own. They are logged once
+    // while the box is open, and once the box is closed, the next error opens a box again.
+    void oneErrorBoxAtATimeForAControlFailingOnEveryPaint()
+    {
+        auto* control = new FailsToPaint(form.get());
+        control->setGeometry(0, 0, 40, 20);
+        control->show();
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("while the error box is open")));
+        for (const char* failure : { "first failure", "failure after the box was closed" }) {
+            QTest::ignoreMessage(QtWarningMsg,
+                QRegularExpression(QStringLiteral("while the error box is open.*")
+                    + QRegularExpression::escape(QString::fromLatin1(failure))));
+            BoxAnswerer answerer;
+            int boxesWhileOpen = 0;
+            answerer.whileOpen = [&] {
+                for (int i = 0; i < 5; ++i) {
+                    form->update();
+                    QCoreApplication::processEvents();
+                }
+                boxesWhileOpen = messageBoxesOnScreen();
+                control->failure.clear();
+            };
+            control->failure = failure;
+            control->repaint();
+            QCOMPARE(answerer.shown, 1);
+            QCOMPARE(boxesWhileOpen, 1);
+        }
+        QCOMPARE(messageBoxesOnScreen(), 0);
         key()->setText(QStringLiteral("vc"));
         button("Button1")->click();
         QCOMPARE(results()->toPlainText(), kVcLine + u'\n');
