@@ -21,9 +21,7 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-gallery.XXXXXX")
 xvfb=''
 trap 'if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi; rm -rf "$tmp"' EXIT
 trap 'exit 1' HUP INT TERM
-# -noreset: the gallery connects three times, and a client that connects while the server resets
-# after the last one left is refused.
-start_private_xvfb "$tmp" -noreset || { echo "look-gallery: Xvfb did not start" >&2; exit 1; }
+start_private_xvfb "$tmp" || { echo "look-gallery: Xvfb did not start" >&2; exit 1; }
 mkdir -m 0700 "$tmp/run"
 
 for scale in 1 1.5 2; do
