@@ -50,6 +50,10 @@ constexpr int kButtonPadding = 6;
 constexpr int kButtonMinTextHeight = 18;
 constexpr int kEditPadding = 2;
 constexpr int kScrollBarExtent = 13;
+// A message box's icon: the size of Windows' own message-box icons, and of the pictures every Qt
+// carries. Asked for more, a Qt that also carries a large picture (6.8) scales that one down and
+// the box grows around it, where an older one shows its 32-pixel picture.
+constexpr int kMessageBoxIconSize = 32;
 // A scroll bar's handle is drawn inside its place with a margin: two pixels at each end and on
 // the outer side, three towards the edge line. It is drawn at least 20 long.
 constexpr QMargins kVerticalHandleMargin(3, 2, 2, 2);
@@ -642,6 +646,8 @@ int SkinStyle::pixelMetric(
         return kScrollBarExtent;
     case PM_ScrollBarSliderMin:
         return kHandleMin;
+    case PM_MessageBoxIconSize:
+        return kMessageBoxIconSize;
     case PM_TabBarTabHSpace:
     case PM_TabBarTabVSpace:
     case PM_TabBarTabShiftHorizontal:
