@@ -197,8 +197,10 @@ int main(int argc, char** argv)
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Tandrel"), QStringLiteral("出错了."),
         QMessageBox::Ok, w);
     box.show();
-    if (QTest::qWaitForWindowExposed(&box))
+    if (QTest::qWaitForWindowExposed(&box)) {
         g.shoot(&box, "messagebox");
+        writeGeometry(dir + QStringLiteral("/geometry-messagebox.txt"), &box);
+    }
     box.hide();
 
     // The key box's context menu, with an entry that can be chosen under the pointer.
