@@ -86,8 +86,13 @@ void writeGeometry(const QString& path, QWidget* window)
 
 void hover(QWidget* widget, QPoint at)
 {
+    const bool inside = widget->rect().contains(at);
     QTest::mouseMove(widget, at);
-    widget->setAttribute(Qt::WA_UnderMouse, widget->rect().contains(at));
+    // On X11 the pointer's move comes back from the server as enter and leave events whenever
+    // the server sends them: one that arrived after the state was set by hand would bring the
+    // hover back into the next shot. Wait for them; where none come (no real pointer), set it.
+    if (!QTest::qWaitFor([&] { return widget->underMouse() == inside; }, 1000))
+        widget->setAttribute(Qt::WA_UnderMouse, inside);
     widget->update();
 }
 
