@@ -109,8 +109,7 @@ share_out=
 if [ -n "$out" ]; then share_out="mount --bind '$out' '$root/root/out';"; fi
 # A private mount and process namespace: the mounts and every process started inside vanish when
 # the command ends, however it ends.
-setup="mount --make-rprivate /;
-mount -t proc proc '$root/proc'; mount -t sysfs sys '$root/sys';
+setup="mount -t proc proc '$root/proc'; mount -t sysfs sys '$root/sys';
 mount --rbind /dev '$root/dev'; mount -t tmpfs -o mode=1777 shm '$root/dev/shm';
 mount -t tmpfs tmpfs '$root/run';
 $share_out
@@ -118,7 +117,12 @@ exec chroot '$root' /bin/sh -c \"$inner\""
 
 say "running in a fresh Debian $release root: $command"
 status=0
-unshare --mount --pid --fork /bin/sh -c "$setup" || status=$?
+# Every mount is made private to the new namespace first, so none of the root's shows outside.
+# Inside a chroot (this script run by fresh-debian-ci, or by itself) "/" is no mount point and
+# cannot be made private; there the chroot's maker has already put it in a private namespace.
+propagation=private
+mountpoint -q / || propagation=unchanged
+unshare --mount --propagation "$propagation" --pid --fork /bin/sh -c "$setup" || status=$?
 if [ -n "$out" ] && [ -n "${TANDREL_OUT_OWNER:-}" ]; then chown -R "$TANDREL_OUT_OWNER" "$out"; fi
 find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -links 1 -exec cp -n -t "$archives" {} +
 # Downloads unused for a month are dropped, so the cache keeps only what runs still install.
