@@ -1,5 +1,6 @@
 #include "stdout_writer.h"
-#include "tandrel/platform/utf16_win.h"
+#include "tandrel/platform/wide_win.h"
+#include "tandrel/text/utf.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -17,12 +18,13 @@ bool writeStdout(std::string_view utf8)
     if (out != INVALID_HANDLE_VALUE && out != nullptr && GetConsoleMode(out, &mode)) {
         std::fflush(stdout);
         // The tool hands over well-formed UTF-8 only; text that is not has no console form.
-        const auto wide = tandrel::platform::utf8ToUtf16(utf8);
-        if (!wide)
+        const auto utf16 = tandrel::text::utf8ToUtf16Strict(utf8);
+        if (!utf16)
             return false;
+        const std::wstring wide = tandrel::platform::toWide(*utf16);
         // A console takes a limited amount per call on older systems; write in pieces.
-        const wchar_t* p = wide->data();
-        DWORD left = static_cast<DWORD>(wide->size());
+        const wchar_t* p = wide.data();
+        DWORD left = static_cast<DWORD>(wide.size());
         while (left > 0) {
             DWORD done = 0;
             if (!WriteConsoleW(out, p, left < 8192 ? left : 8192, &done, nullptr) || done == 0)

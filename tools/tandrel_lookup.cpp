@@ -6,7 +6,7 @@
 #include "tandrel/data/calorie_table.h"
 #include "tandrel/data/no_match_notice.h"
 #include "tandrel/lookup/search.h"
-#include "utf8.h"
+#include "tandrel/text/utf.h"
 
 #include <cstdio>
 #include <string>
@@ -55,18 +55,20 @@ int lookupMain(int argc, char** argv)
     if (!keyArg)
         return misuse("no key given");
 
-    const auto key = tandrel::cli::utf8ToUtf16(keyArg);
+    // Strict: a key with a byte changed could match lines the user never asked for.
+    const auto key = tandrel::text::utf8ToUtf16Strict(keyArg);
     if (!key)
         return misuse("the key is not valid UTF-8");
 
     const auto lines = tandrel::lookup::search(tandrel::data::calorieTable(), *key);
     std::string out;
+    // The table holds well-formed text only, so the lenient rule never has anything to replace.
     for (const auto line : lines) {
-        out += tandrel::cli::utf16ToUtf8(line);
+        out += tandrel::text::utf16ToUtf8Lenient(line);
         out += '\n';
     }
     if (lines.empty())
-        out = tandrel::cli::utf16ToUtf8(tandrel::data::kNoMatchNotice) + '\n';
+        out = tandrel::text::utf16ToUtf8Lenient(tandrel::data::kNoMatchNotice) + '\n';
     if (!tandrel::cli::writeStdout(out)) {
         std::fputs("tandrel-lookup: could not write the result\n", stderr);
         return kMisuse;

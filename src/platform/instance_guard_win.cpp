@@ -1,5 +1,6 @@
 #include "tandrel/platform/instance_guard.h"
-#include "tandrel/platform/utf16_win.h"
+#include "tandrel/platform/wide_win.h"
+#include "tandrel/text/utf.h"
 
 #include <windows.h>
 
@@ -9,11 +10,11 @@ bool claimSingleInstance(std::string_view productName)
 {
     // The product name is ASCII; anything else is widened from UTF-8 so the name stays the same
     // object name whichever code page the system runs. A name that is not UTF-8 is no claim.
-    const auto name = utf8ToUtf16(productName);
+    const auto name = text::utf8ToUtf16Strict(productName);
     if (!name || name->empty())
         return false;
 
-    const HANDLE mutex = CreateMutexW(nullptr, TRUE, name->c_str());
+    const HANDLE mutex = CreateMutexW(nullptr, TRUE, toWide(*name).c_str());
     if (mutex == nullptr)
         return false;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {

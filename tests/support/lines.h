@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tandrel/text/utf.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,23 +21,7 @@ inline std::vector<std::u16string_view> splitLines(std::u16string_view text)
     }
 }
 
-// Readable failure messages for UTF-16 text.
-inline std::string utf8(std::u16string_view s)
-{
-    std::string out;
-    for (char16_t c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+// Readable failure messages for UTF-16 text, whatever it holds.
+inline std::string utf8(std::u16string_view s) { return tandrel::text::utf16ToUtf8Lenient(s); }
 
 } // namespace tandrel::test

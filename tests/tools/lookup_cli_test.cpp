@@ -1,5 +1,4 @@
 #include "process.h"
-#include "utf8.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -114,13 +113,4 @@ TEST(LookupCli, ArgumentsAtTheSizeLimitAreJudgedWhole)
         { "a huge second key", { "vc", std::string(kMax, 'a') }, 2, "" },
     };
     expectOutcomes(cases);
-}
-
-TEST(Utf8, RoundTripsEveryPlane)
-{
-    const std::u16string text = u"a\u00e9\u4e2d\U0001F34E\uffff";
-    const auto back = tandrel::cli::utf8ToUtf16(tandrel::cli::utf16ToUtf8(text));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(*back, text);
-    EXPECT_EQ(tandrel::cli::utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
 }

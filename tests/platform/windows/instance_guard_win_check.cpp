@@ -9,7 +9,8 @@
 // The parent holds its claim until it ends, as the program does.
 
 #include "tandrel/platform/instance_guard.h"
-#include "tandrel/platform/utf16_win.h"
+#include "tandrel/platform/wide_win.h"
+#include "tandrel/text/utf.h"
 
 #include <cstdio>
 #include <string>
@@ -90,7 +91,7 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc == 2) {
         // The child: the name comes back to UTF-8 the way the program passes its product name.
-        const auto name = tandrel::platform::utf16ToUtf8(argv[1]);
+        const auto name = tandrel::text::utf16ToUtf8Strict(tandrel::platform::fromWide(argv[1]));
         if (!name || name->empty())
             return 1;
         return tandrel::platform::claimSingleInstance(*name) ? kClaimed : kRefused;
