@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """The real window as a screen reader sees it over AT-SPI: roles and names of its controls.
 
-    screen_reader_test.py BINARY
+    screen_reader_test.py BINARY PRODUCT_WORD VERSION_TEXT
 
 Starts BINARY under a private Xvfb and a private D-Bus session (so its accessibility bus and
 registry are this run's alone), reads the accessibility tree the way Orca does, and checks the
 role and name of every control that takes the focus, the two link labels and the page tabs.
 Then it tries, as a client may, to change what the user cannot: the read-only version field and
 the hidden calorie table must stay as they are, and the key box must stay editable.
+VERSION_TEXT, what the version field shows, and PRODUCT_WORD, which goes before it in the update
+page's query, are the build's settings.
 Exit 0 on success, 1 on a failure, 77 when the AT-SPI packages are missing (CTest: skipped), or
 1 for that too when TANDREL_TESTS_MUST_RUN is set, as CI sets it.
 """
@@ -33,7 +35,6 @@ DEADLINE = 12  # seconds for one run; CTest's timeout is the outer guard
 # The key box takes its name from its buddy label, so it is read exactly as the label shows it,
 # colon included; an AT reads the label's text and then the box's, as a sighted user does.
 KEY_BOX = "输入查询内容(如:苹果):"
-VERSION = "1.0.20130320"
 VC_LINE = "572/100 (大卡/克) VC饼干"
 FIRST_ENTRY = "油炸土豆片"  # only the hidden calorie table holds it before a query
 EXPECTED = [
@@ -54,12 +55,12 @@ EXPECTED = [
 ]
 
 
-def outer(binary):
+def outer(binary, product_word, version_text):
     """Checks the tools and runs this script again inside a private D-Bus session."""
     require({"Xvfb": "xvfb", "xdotool": "xdotool"}, binary)
     # Xvfb hands out the lowest free display, so on a machine where other X servers come and go
     # a start can lose its display; up to three runs, each with everything started afresh.
-    return run_in_private_session(__file__, [binary], attempts=3)
+    return run_in_private_session(__file__, [binary, product_word, version_text], attempts=3)
 
 
 def start_xvfb(tmp):
@@ -152,7 +153,7 @@ def check_hidden_table(nodes):
     return failures
 
 
-def check_read_only(GLib, nodes, app, opened):
+def check_read_only(GLib, nodes, app, opened, product_word, version_text):
     """Editing calls on the version field change nothing, while its text can still be selected
     and copied; the key box takes them, and a query and a link see the untouched data."""
     failures = []
@@ -171,7 +172,7 @@ def check_read_only(GLib, nodes, app, opened):
         except GLib.Error:
             pass  # a refusal may come back as an error; only the text counts
         now = text(version)
-        if now != VERSION:
+        if now != version_text:
             failures.append(f"version field: {what} changed it to {now!r}")
             return failures
 
@@ -180,10 +181,10 @@ def check_read_only(GLib, nodes, app, opened):
     if chosen != (2, 5):
         failures.append(f"version field: selection is {chosen[0]}..{chosen[1]}")
     key.set_text_contents("")
-    version.copy_text(0, len(VERSION))
+    version.copy_text(0, len(version_text))
     key.paste_text(0)
     try:
-        poll("the version pasted into the key box", lambda: text(key) == VERSION,
+        poll("the version pasted into the key box", lambda: text(key) == version_text,
              app, 3)
     except TimeoutError:
         failures.append(f"version field: copied and pasted, the key box holds "
@@ -200,14 +201,14 @@ def check_read_only(GLib, nodes, app, opened):
     press(node(nodes, "button", "更新"))
     try:
         address = poll("the update page opened", lambda: read_opened(opened), app, 5)
-        if not address.endswith("/?qq=Pelvora" + VERSION):
+        if not address.endswith("/?qq=" + product_word + version_text):
             failures.append(f"update opened {address!r}")
     except TimeoutError:
         failures.append("update opened nothing")
     return failures
 
 
-def inner(binary):
+def inner(binary, product_word, version_text):
     deadline(DEADLINE)
     tmp = tempfile.mkdtemp(prefix="tandrel-screen-reader.")
     xvfb = app = None
@@ -244,7 +245,7 @@ def inner(binary):
 
         failures = check(Atspi, nodes) + check_hidden_table(nodes)
         if not failures:
-            failures = check_read_only(GLib, nodes, app, opened)
+            failures = check_read_only(GLib, nodes, app, opened, product_word, version_text)
         for f in failures:
             print(f"FAIL: {f}")
         return 1 if failures else 0
@@ -255,13 +256,13 @@ def inner(binary):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print("usage: screen_reader_test.py BINARY", file=sys.stderr)
+    if len(sys.argv) != 4:
+        print("usage: screen_reader_test.py BINARY PRODUCT_WORD VERSION_TEXT", file=sys.stderr)
         return 2
     binary = os.path.abspath(sys.argv[1])
     if not inside_private_session():
-        return outer(binary)
-    return inner(binary)
+        return outer(binary, *sys.argv[2:])
+    return inner(binary, *sys.argv[2:])
 
 
 if __name__ == "__main__":

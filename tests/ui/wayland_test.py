@@ -1,17 +1,17 @@
 #!/usr/bin/python3
 """The real window as a native Wayland client, with no X server at all, read over AT-SPI.
 
-    wayland_test.py BINARY LOOKUP MAKER_SITE QT_PLATFORM_PLUGINS
+    wayland_test.py BINARY LOOKUP MAKER_SITE PRODUCT_WORD VERSION_TEXT QT_PLATFORM_PLUGINS
 
 Starts Weston's headless back end and a private D-Bus session, then starts BINARY as a Wayland
 session starts a program (XDG_SESSION_TYPE=wayland, WAYLAND_DISPLAY, no DISPLAY, no
 QT_QPA_PLATFORM), so that Qt has to choose its Wayland plugin by itself. Over the accessibility
 bus it checks the window's title and client size, runs a query for 苹果 and compares its lines
 with what LOOKUP (tandrel-lookup) prints, opens the notes page, presses 更新 and checks that
-the opener got exactly the update page's address on MAKER_SITE (the build's setting), starts
-BINARY a second time, which must end at once, silently and with exit code 0, leaving one window,
-and ends the first with 退出. QT_PLATFORM_PLUGINS is the directory of Qt's platform plugins,
-where qt6-wayland puts its own.
+the opener got exactly the update page's address on MAKER_SITE, its query PRODUCT_WORD followed
+by VERSION_TEXT (all three the build's settings), starts BINARY a second time, which must end at
+once, silently and with exit code 0, leaving one window, and ends the first with 退出.
+QT_PLATFORM_PLUGINS is the directory of Qt's platform plugins, where qt6-wayland puts its own.
 Exit 0 on success, 1 on a failure, 77 when Weston, Qt's Wayland plugin or the AT-SPI packages
 are missing (CTest: skipped), or 1 for that too when TANDREL_TESTS_MUST_RUN is set, as CI sets it.
 """
@@ -38,7 +38,6 @@ KEY_BOX = "输入查询内容(如:苹果):"
 KEY = "苹果"
 NOTES_FIRST = "成人每日需要热量"
 NOTES_LAST = "1 千卡：是能使出1毫升水上升摄氏1度的热量"
-UPDATE_PAGE = "/?qq=Pelvora1.0.20130320"  # on the maker's site: the product word, the version
 SOCKET = "wayland-tandrel"
 WAYLAND_PLUGIN = "libqwayland-generic.so"
 
@@ -158,7 +157,7 @@ def outer(binary, lookup, plugins):
     return run_in_private_session(__file__, sys.argv[1:])
 
 
-def inner(binary, lookup, site):
+def inner(binary, lookup, update_page):
     deadline(DEADLINE)
     tmp = tempfile.mkdtemp(prefix="tandrel-wayland.")
     weston = app = None
@@ -194,7 +193,7 @@ def inner(binary, lookup, site):
         failures = check_window(Atspi, app, root)
         failures += check_query(Atspi, app, nodes, expected)
         failures += check_notes_page(Atspi, app, nodes)
-        failures += check_update(app, nodes, opened, site + UPDATE_PAGE)
+        failures += check_update(app, nodes, opened, update_page)
         failures += check_second_start(Atspi, binary, env, app)
         if app.poll() is None:
             failures += check_exit(app, nodes)
@@ -212,14 +211,15 @@ def inner(binary, lookup, site):
 
 
 def main():
-    if len(sys.argv) != 5:
-        print("usage: wayland_test.py BINARY LOOKUP MAKER_SITE QT_PLATFORM_PLUGINS",
-              file=sys.stderr)
+    if len(sys.argv) != 7:
+        print("usage: wayland_test.py BINARY LOOKUP MAKER_SITE PRODUCT_WORD VERSION_TEXT "
+              "QT_PLATFORM_PLUGINS", file=sys.stderr)
         return 2
     binary, lookup = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    site, product_word, version_text, plugins = sys.argv[3:]
     if not inside_private_session():
-        return outer(binary, lookup, sys.argv[4])
-    return inner(binary, lookup, sys.argv[3])
+        return outer(binary, lookup, plugins)
+    return inner(binary, lookup, f"{site}/?qq={product_word}{version_text}")
 
 
 if __name__ == "__main__":

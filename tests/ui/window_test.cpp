@@ -151,7 +151,8 @@ private Q_SLOTS:
         QCOMPARE(banner.deviceIndependentSize().toSize(), QSize(466, 73));
         QCOMPARE(form->minimumSize(), form->maximumSize());
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(get<QLineEdit>("Edit_Softver")->text(), QStringLiteral("1.0.20130320"));
+        QCOMPARE(
+            get<QLineEdit>("Edit_Softver")->text(), QString::fromLatin1(tandrel::kVersionText));
         QVERIFY(get<QLineEdit>("Edit_Softver")->isReadOnly());
         const QStringList tabs = { pages()->tabText(0), pages()->tabText(1), pages()->tabText(2) };
         QCOMPARE(tabs, (QStringList { "查询", "相关常识", "关于" }));
@@ -458,8 +459,9 @@ private Q_SLOTS:
         const int none = Qt::NoModifier;
         const int enter = Qt::Key_Return;
         const int keypad = Qt::KeypadModifier;
-        const QString update =
-            QString::fromLatin1(tandrel::settings::kMakerSite) + "/?qq=Pelvora1.0.20130320";
+        const QString update = QString::fromLatin1(tandrel::settings::kMakerSite)
+            + "/?qq=" + QString::fromLatin1(tandrel::kProductWord)
+            + QString::fromLatin1(tandrel::kVersionText);
         const QString shop = QString::fromLatin1(tandrel::settings::kShopLink);
         auto row = [&](const char* what, bool keyBoxFirst, int page, const QString& focusOn,
                        int key, int modifiers, bool query, const QString& opened = {}) {
@@ -625,23 +627,24 @@ private Q_SLOTS:
         const QString maker = QString::fromLatin1(tandrel::settings::kMakerSite);
         const QString partner = QString::fromLatin1(tandrel::settings::kPartnerSite);
         const QString shop = QString::fromLatin1(tandrel::settings::kShopLink);
-        const QString v = QStringLiteral("1.0.20130320");
-        QTest::newRow("more tools")
-            << "Label5" << v << maker + "/XiaZai/?cls=12&qq=Pelvora1.0.20130320";
-        QTest::newRow("update") << "Button2" << v << maker + "/?qq=Pelvora1.0.20130320";
-        QTest::newRow("partner") << "Label6" << v << partner + "/?qq=Pelvora1.0.20130320";
+        // The query is the product word and whatever the version field holds, as it holds it.
+        const QString word = QString::fromLatin1(tandrel::kProductWord);
+        const QString v = QString::fromLatin1(tandrel::kVersionText);
+        QTest::newRow("more tools") << "Label5" << v << maker + "/XiaZai/?cls=12&qq=" + word + v;
+        QTest::newRow("update") << "Button2" << v << maker + "/?qq=" + word + v;
+        QTest::newRow("partner") << "Label6" << v << partner + "/?qq=" + word + v;
         QTest::newRow("shop") << "Button4" << v << shop;
         QTest::newRow("more tools, no version") << "Label5"
-                                                << "" << maker + "/XiaZai/?cls=12&qq=Pelvora";
+                                                << "" << maker + "/XiaZai/?cls=12&qq=" + word;
         QTest::newRow("update, no version") << "Button2"
-                                            << "" << maker + "/?qq=Pelvora";
+                                            << "" << maker + "/?qq=" + word;
         QTest::newRow("partner, no version") << "Label6"
-                                             << "" << partner + "/?qq=Pelvora";
+                                             << "" << partner + "/?qq=" + word;
         QTest::newRow("shop, no version") << "Button4"
                                           << "" << shop;
         QTest::newRow("update, version as typed")
             << "Button2"
-            << " 2.0 &x=%41#é" << maker + "/?qq=Pelvora 2.0 &x=%41#é";
+            << " 2.0 &x=%41#é" << maker + "/?qq=" + word + " 2.0 &x=%41#é";
     }
 
     void linksOpenTheirAddresses()
@@ -722,10 +725,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("addresses");
         const QString maker = QString::fromLatin1(tandrel::settings::kMakerSite);
         const QString partner = QString::fromLatin1(tandrel::settings::kPartnerSite);
+        const QString query =
+            QString::fromLatin1(tandrel::kProductWord) + QString::fromLatin1(tandrel::kVersionText);
         QTest::newRow("more tools")
-            << "Label5" << 0 << QStringList { maker + "/XiaZai/?cls=12&qq=Pelvora1.0.20130320" };
-        QTest::newRow("partner") << "Label6" << 2
-                                 << QStringList { partner + "/?qq=Pelvora1.0.20130320" };
+            << "Label5" << 0 << QStringList { maker + "/XiaZai/?cls=12&qq=" + query };
+        QTest::newRow("partner") << "Label6" << 2 << QStringList { partner + "/?qq=" + query };
         QTest::newRow("partner, page not shown") << "Label6" << 0 << QStringList {};
     }
 
