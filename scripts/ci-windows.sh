@@ -12,6 +12,7 @@
 # CMake files. Installs what it needs (as root, or with sudo). Prints the time each step took.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib/build-settings.sh
 build=build
 
 # windres preprocesses the resource script with the MinGW C compiler, so that comes too.
@@ -35,12 +36,11 @@ step "packages, configure build/"
 out=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-windows.XXXXXX")
 trap 'rm -rf "$out"' EXIT HUP INT TERM
 
-# The version as configured, read back from the build's generated header.
-version=$(sed -n 's/^inline constexpr char kVersion\[\] = "\([0-9.]*\)";$/\1/p' \
-    "$build/src/build_info/tandrel/build_info.h")
+# The version as configured, in the four numbers of the version blocks.
+version=$(build_setting "$build" TANDREL_VERSION)
 case "$version" in
 *.*.*.*) ;;
-*) echo "ci-windows: no four-number version in the build's build_info.h: '$version'" >&2; exit 1 ;;
+*) echo "ci-windows: no four-number version in $build/tandrel-settings.txt: '$version'" >&2; exit 1 ;;
 esac
 step "version read back ($version)"
 

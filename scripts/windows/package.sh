@@ -6,6 +6,7 @@
 # Installs what it needs (as root, or with sudo). Prints what it wrote and the sizes.
 set -eu
 cd "$(dirname "$0")/../.."
+. scripts/lib/build-settings.sh
 root=$(pwd)
 build="build-win64"
 triplet=x86_64-w64-mingw32
@@ -13,8 +14,7 @@ fail() { echo "package: $*" >&2; exit 1; }
 
 scripts/ensure-packages.sh nsis zip binutils-mingw-w64-x86-64
 qt=$(scripts/windows/build.sh | tail -n 1)
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-[ -n "$version" ] || fail "no version in $build/CPackConfig.cmake"
+version=$(build_setting "$build" TANDREL_RELEASE)
 
 dist=$build/dist
 stage=$dist/stage/Tandrel

@@ -23,6 +23,7 @@ set -eu
 enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/../.."
 . scripts/lib/private-xvfb.sh
+. scripts/lib/build-settings.sh
 build="build-win64"
 linux_build=build
 
@@ -51,12 +52,14 @@ started=$(date +%s)
 scripts/ensure-packages.sh wine wine64 xvfb xauth xdotool xclip imagemagick x11-utils unzip
 scripts/windows/package.sh
 dist=$build/dist
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+version=$(build_setting "$build" TANDREL_RELEASE)
 zip=$dist/Tandrel-$version-win64.zip
 setup=$dist/Tandrel-$version-setup.exe
-setting() { sed -n "s/^$1:STRING=//p" "$build/CMakeCache.txt"; }
-maker=$(setting TANDREL_MAKER_SITE)
-shop=$(setting TANDREL_SHOP_LINK)
+maker=$(build_setting "$build" TANDREL_MAKER_SITE)
+shop=$(build_setting "$build" TANDREL_SHOP_LINK)
+# The update page's query is the product word, then the text of the window's version field.
+product_word=$(build_setting "$build" TANDREL_PRODUCT_WORD)
+version_text=$(build_setting "$build" TANDREL_VERSION_TEXT)
 
 # The Linux lookup says what the Windows one must print, byte for byte.
 scripts/dev.sh configure >/dev/null
@@ -203,7 +206,7 @@ expect_opened() { # WHAT ADDRESS KEY...
     say "$what hands over $got"
 }
 # From the results box.
-expect_opened 更新 "$maker/?qq=Pelvora1.0.20130320" Tab space
+expect_opened 更新 "$maker/?qq=$product_word$version_text" Tab space
 # From 更新, past 退出 and the version field.
 expect_opened 正品行货 "$shop" Tab Tab Tab space
 
