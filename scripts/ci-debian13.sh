@@ -2,9 +2,10 @@
 # CI: today's Debian (13, with Qt 6.8) beside the machine CI runs on. In a fresh Debian 13 root
 # made by scripts/in-debian.sh, nothing in it but a minimal base: the README's test command, the
 # package step (a .deb that depends on Debian 13's libraries, checked by Debian 13's lintian,
-# installed, started and removed), and the window's looks drawn there (left in build/looks/). Those looks are then
-# compared with the looks this machine's Qt draws: the controls' places exactly, the pictures
-# within scripts/compare-looks.sh's bound, so that no Qt release changes the look unseen.
+# installed, started and removed), and the window's looks drawn there. Those looks are then
+# compared with the looks this machine's Qt draws (both sets left in build/looks/): the controls'
+# places exactly, the pictures within scripts/compare-looks.sh's bound, so that no Qt release
+# changes the look unseen.
 #   scripts/ci-debian13.sh
 # As root, or as a user with sudo. TANDREL_TESTS_MUST_RUN goes into the root as it is set here.
 set -eu

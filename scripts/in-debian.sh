@@ -12,6 +12,8 @@
 # Everything started inside runs in its own process and mount namespaces and ends with CMD.
 # Environment passed in: TANDREL_TESTS_MUST_RUN, CI. Needs root (or sudo) for chroot and mounts.
 set -eu
+# Its own path before the cd below, for the copy that sudo starts when it is called from elsewhere.
+self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 cd "$(dirname "$0")/.."
 
 out=
@@ -33,7 +35,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exec sudo env ${out:+TANDREL_OUT_OWNER=$(id -u):$(id -g)} \
         TANDREL_TESTS_MUST_RUN="${TANDREL_TESTS_MUST_RUN:-}" CI="${CI:-}" \
         XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}" \
-        "$0" ${out:+--out "$out"} "$release" "$command"
+        "$self" ${out:+--out "$out"} "$release" "$command"
 fi
 say() { echo "in-debian: $*" >&2; }
 
