@@ -3,6 +3,7 @@
 #   bench/query_latency.sh [--runs N] [--build DIR]
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib/checks.sh
 . scripts/lib/private-xvfb.sh
 
 runs=30

@@ -10,6 +10,7 @@
 # is seen from outside.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib/checks.sh
 . scripts/lib/private-xvfb.sh
 
 runs=11

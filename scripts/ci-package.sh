@@ -9,6 +9,7 @@ set -eu
 . "$(dirname "$0")/lib/desktop-session.sh"
 enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."
+. scripts/lib/checks.sh
 . scripts/lib/private-xvfb.sh
 root=$(pwd)
 build=build
@@ -94,13 +95,12 @@ env -i PATH=/usr/bin:/bin HOME="$tmp" DISPLAY="$display" XDG_RUNTIME_DIR="$tmp/r
     DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" QT_QPA_PLATFORM=xcb /usr/bin/tandrel 2>"$tmp/tandrel.err" &
 app=$!
 win=
-for _ in $(seq 200); do
+shown() {
     kill -0 "$app" 2>/dev/null || { cat "$tmp/tandrel.err" >&2; fail "tandrel ended before showing a window"; }
     win=$(DISPLAY=$display xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -n 1) &&
-        [ -n "$win" ] && break
-    sleep 0.05
-done
-[ -n "$win" ] || { cat "$tmp/tandrel.err" >&2; fail "the installed window did not appear"; }
+        [ -n "$win" ]
+}
+wait_until 10 shown || { cat "$tmp/tandrel.err" >&2; fail "the installed window did not appear"; }
 # On X11 a desktop pairs the window with its launcher by WM_CLASS: the installed entry's
 # StartupWMClass must be the class the window really carries.
 wm_class=$(DISPLAY=$display xprop -id "$win" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')

@@ -14,6 +14,7 @@ gallery=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
 cd "$(dirname "$0")/.."
+. scripts/lib/checks.sh
 . scripts/lib/private-xvfb.sh
 scripts/ensure-packages.sh xvfb xauth >/dev/null
 

@@ -10,6 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/lib/desktop-session.sh
 . "$root/scripts/lib/desktop-session.sh"
 enter_desktop_session "$0" "$@"
+# shellcheck source=scripts/lib/checks.sh
+. "$root/scripts/lib/checks.sh"
 # shellcheck source=scripts/lib/private-xvfb.sh
 . "$root/scripts/lib/private-xvfb.sh"
 bin=${1:-$root/build/bin/tandrel}
@@ -32,17 +34,15 @@ mkdir -m 0700 "$tmp/run"
 XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" "$bin" &
 app=$!
 win=
-for _ in $(seq 200); do
-    win=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -n 1) && [ -n "$win" ] && break
-    sleep 0.05
-done
-[ -n "$win" ] || { echo "screenshot: the window did not appear" >&2; exit 1; }
+shown() { win=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -n 1) && [ -n "$win" ]; }
+wait_until 10 shown || { echo "screenshot: the window did not appear" >&2; exit 1; }
 # No window manager here, so nothing gives the new window the keyboard until asked.
 xdotool windowfocus --sync "$win"
-sleep 0.3
 xdotool key Tab
 xdotool type --delay 20 "$key"
+screenshot_window "$win" "$tmp/typed.png"
 xdotool key Return
-sleep 0.5
-screenshot_window "$win" "$out"
+# The query has run once the window shows something else than the key typed in it.
+answered() { screenshot_window "$win" "$out" && ! cmp -s "$tmp/typed.png" "$out"; }
+wait_until 10 answered || { echo "screenshot: the window did not answer the query" >&2; exit 1; }
 echo "screenshot: $out"

@@ -20,6 +20,7 @@ set -eu
 . "$(dirname "$0")/lib/desktop-session.sh"
 enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."
+. scripts/lib/checks.sh
 . scripts/lib/private-xvfb.sh
 scripts/ensure-packages.sh valgrind >/dev/null
 scripts/dev.sh packages >/dev/null
@@ -62,12 +63,11 @@ app=$!
 
 # Valgrind makes start-up slow; the window shows when the program is ready for input.
 win=
-for _ in $(seq 600); do
-    win=$(xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | head -n 1) && [ -n "$win" ] && break
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.2
-done
-[ -n "$win" ] || fail "the window did not appear within 120 s; see $log"
+shown() {
+    kill -0 "$app" 2>/dev/null || fail "the program ended before its window appeared; see $log"
+    win=$(xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | head -n 1) && [ -n "$win" ]
+}
+wait_until 120 shown || fail "the window did not appear within 120 s; see $log"
 echo "valgrind-window: window up after $(($(date +%s) - start)) s"
 
 # No window manager: give the window the keyboard. Each step waits, over the accessibility bus,
@@ -103,16 +103,10 @@ where=$(control "button" 退出) || fail "the window shows no 退出 button; see
 # shellcheck disable=SC2086 # "X Y"
 xdotool mousemove $where click 1
 
-status=
-for _ in $(seq 600); do
-    if ! kill -0 "$app" 2>/dev/null; then
-        status=0
-        wait "$app" || status=$?
-        break
-    fi
-    sleep 0.2
-done
-[ -n "$status" ] || fail "the program did not end within 120 s of 退出; see $log"
+ended() { ! kill -0 "$app" 2>/dev/null; }
+wait_until 120 ended || fail "the program did not end within 120 s of 退出; see $log"
+status=0
+wait "$app" || status=$?
 app=
 echo "valgrind-window: $(($(date +%s) - start)) s in all, exit status $status"
 grep -E 'ERROR SUMMARY|definitely lost|indirectly lost|suppressed:' "$log" || true

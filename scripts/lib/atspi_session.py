@@ -1,7 +1,7 @@
 """The real window driven over AT-SPI, as a screen reader drives it, in a D-Bus session of its own.
 
 Shared by the tests and scripts that start the window and read or press its controls through the
-accessibility bus. A run goes like this: `require()` checks the tools and exits skipped when one
+accessibility bus. A run goes like this: `require()` checks the tools and ends the test when one
 is missing; `run_in_private_session()` runs the calling script again inside `dbus-run-session`, so
 its accessibility bus and registry are that run's alone; inside, `start_accessibility_bus()` makes
 the bus, and the rest (`app_window`, `read_tree`, `press`, `poll`, ...) reads and drives the window.
@@ -25,8 +25,10 @@ SESSION_TOOLS = {"dbus-run-session": "dbus-bin", "dbus-send": "dbus-bin",
                  "dbus-update-activation-environment": "dbus-bin", "dbus-daemon": "dbus-daemon"}
 
 
-def skip(why):
-    """Ends a test that cannot run here: skipped, or failed where TANDREL_TESTS_MUST_RUN is set."""
+def cannot_run(why):
+    """Ends a test that cannot run on this machine: exit 77, which CTest reports as skipped, or
+    exit 1 where TANDREL_TESTS_MUST_RUN is set, as CI sets it, so that a machine cannot pass by
+    running less."""
     if os.environ.get("TANDREL_TESTS_MUST_RUN", "") not in ("", "0"):
         print(f"FAIL: cannot run here: {why}")
         sys.exit(1)
@@ -34,8 +36,8 @@ def skip(why):
     sys.exit(SKIPPED)
 
 
-def require(tools, binary, missing=skip):
-    """Calls missing(why), by default skip(), unless every tool ({program: Debian package}), the
+def require(tools, binary, missing=cannot_run):
+    """Calls missing(why), by default cannot_run(), unless every tool ({program: Debian package}), the
     session tools, the accessibility bus and the AT-SPI bindings are there; fails unless binary
     is a program."""
     for tool, package in {**SESSION_TOOLS, **tools}.items():
@@ -99,17 +101,20 @@ class Ended(Exception):
     pass
 
 
-def poll(what, probe, process, timeout):
-    """probe()'s first true answer within timeout seconds; Ended when process ends first."""
+def poll(what, probe, process, timeout, step=0.1):
+    """probe()'s first true answer, asked every step seconds for up to timeout seconds; raises
+    TimeoutError when none comes in time, or Ended when process (a Popen, or None) ends first.
+    Every wait in these scripts and tests is one of these; a probe may raise Ended itself."""
     end = time.monotonic() + timeout
-    while time.monotonic() < end:
+    while True:
         found = probe()
         if found:
             return found
-        if process.poll() is not None:
+        if process is not None and process.poll() is not None:
             raise Ended(f"{what}: the program ended with exit code {process.returncode}")
-        time.sleep(0.1)
-    raise TimeoutError(f"timed out waiting for {what}")
+        if time.monotonic() >= end:
+            raise TimeoutError(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(step)
 
 
 def applications(Atspi, pid=None):
@@ -229,13 +234,12 @@ def start_weston(tmp, socket, *options, config=None):
          *options],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=tmp)
     path = os.path.join(os.environ["XDG_RUNTIME_DIR"], socket)
-    end = time.monotonic() + 10
-    while not os.path.exists(path):
-        if weston.poll() is not None or time.monotonic() > end:
-            stop(weston)
-            with open(log, errors="replace") as f:
-                raise Ended(f"Weston did not start; it said: {f.read().strip() or 'nothing'}")
-        time.sleep(0.02)
+    try:
+        poll("Weston's socket", lambda: os.path.exists(path), weston, 10, step=0.02)
+    except (Ended, TimeoutError):
+        stop(weston)
+        with open(log, errors="replace") as f:
+            raise Ended(f"Weston did not start; it said: {f.read().strip() or 'nothing'}")
     return weston
 
 

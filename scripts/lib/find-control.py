@@ -15,7 +15,6 @@ this script's session bus. Needs python3-gi and gir1.2-atspi-2.0.
 import argparse
 import os
 import sys
-import time
 
 import gi
 
@@ -24,7 +23,7 @@ from gi.repository import Atspi, GLib  # noqa: E402
 
 sys.dont_write_bytecode = True  # nothing written into the checkout
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_session import applications, role, text, walk  # noqa: E402
+from atspi_session import Ended, applications, poll, role, text, walk  # noqa: E402
 
 
 def find(pid, wanted_role, name):
@@ -69,10 +68,11 @@ def main():
                 and (args.lines is None or len(says.splitlines()) == args.lines))
 
     Atspi.init()
-    end = time.monotonic() + args.seconds
     what = f"{args.role} {args.name!r}"
     seen = f"no showing {what}"
-    while True:
+
+    def where():
+        nonlocal seen
         try:
             node = find(args.pid, args.role, args.name)
             if node is not None:
@@ -80,21 +80,26 @@ def main():
                 says = text(node) if args.text is not None or args.lines is not None else ""
                 if wanted(focused, says):
                     box = node.get_extents(Atspi.CoordType.SCREEN)
-                    print(box.x + box.width // 2, box.y + box.height // 2)
-                    return 0
+                    return box.x + box.width // 2, box.y + box.height // 2
                 focus = "has" if focused else "lacks"
                 seen = f"{what} {focus} the focus, holds {describe(says)}"
         except GLib.Error as e:
             # The window may be changing under the question; ask again.
             seen = f"{what}: {e.message}"
         if not running(args.pid):
-            print(f"find-control: process {args.pid} ended; {seen}", file=sys.stderr)
-            return 1
-        if time.monotonic() >= end:
-            print(f"find-control: not within {args.seconds:g} s; {seen}", file=sys.stderr)
-            return 1
-        time.sleep(0.2)
+            raise Ended(f"process {args.pid} ended; {seen}")
+        return None
 
+    try:
+        x, y = poll(what, where, None, args.seconds, step=0.2)
+    except Ended as e:
+        print(f"find-control: {e}", file=sys.stderr)
+        return 1
+    except TimeoutError:
+        print(f"find-control: not within {args.seconds:g} s; {seen}", file=sys.stderr)
+        return 1
+    print(x, y)
+    return 0
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -1,5 +1,5 @@
 # shellcheck shell=sh
-# Sourced by the scripts that show the window on an X server of their own.
+# Sourced, after checks.sh, by the scripts that show the window on an X server of their own.
 #
 # start_private_xvfb DIR [XVFB_OPTION...]
 #   Starts Xvfb on the lowest free display; the number comes back on fd 3, so parallel runs
@@ -15,11 +15,7 @@ start_private_xvfb() {
         2>/dev/null &
     # shellcheck disable=SC2034 # for the caller
     xvfb=$!
-    for _ in $(seq 100); do
-        [ -s "$_xvfb_dir/display" ] && break
-        sleep 0.05
-    done
-    [ -s "$_xvfb_dir/display" ] || return 1
+    wait_until 5 test -s "$_xvfb_dir/display" || return 1
     # shellcheck disable=SC2034 # for the caller
     display=":$(cat "$_xvfb_dir/display")"
 }
@@ -32,12 +28,9 @@ start_openbox() {
     openbox --sm-disable >"$1" 2>&1 &
     # shellcheck disable=SC2034 # for the caller
     wm=$!
-    for _ in $(seq 200); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.05
-    done
-    return 1
+    wait_until 10 _openbox_manages
 }
+_openbox_manages() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # screenshot_window WINDOW OUT.png
 #   Writes what the screen shows of WINDOW (an X window id), its client area, to OUT.png.

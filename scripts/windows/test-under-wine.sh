@@ -22,6 +22,7 @@ set -eu
 . "$(dirname "$0")/../lib/desktop-session.sh"
 enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/../.."
+. scripts/lib/checks.sh
 . scripts/lib/private-xvfb.sh
 . scripts/lib/build-settings.sh
 build="build-win64"

@@ -3,8 +3,9 @@
 // needed. What counts is what another process can observe: exit codes, output, which file the
 // running copy holds open, and what is left on disk.
 
+#include "cannot_run.h"
 #include "process.h"
-#include "skip.h"
+#include "wait.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,7 +25,6 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -61,13 +61,10 @@ std::string lockFileOf(pid_t pid)
 // Waits until `p` holds its claim; empty if it ended or took longer than the guard.
 std::string waitForClaim(Process& p)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kGuard;
-    while (std::chrono::steady_clock::now() < deadline && p.running()) {
-        if (auto lock = lockFileOf(p.pid()); !lock.empty())
-            return lock;
-        std::this_thread::sleep_for(5ms);
-    }
-    return {};
+    std::string lock;
+    tandrel::test::waitUntil(
+        [&] { return !(lock = lockFileOf(p.pid())).empty() || !p.running(); }, kGuard);
+    return lock;
 }
 
 // Everything under `dir` as lstat sees it, contents and link targets included, so a test can
@@ -191,17 +188,19 @@ TEST_F(Instance, TwentySimultaneousStartsLeaveExactlyOneRunning)
 
     std::vector<std::optional<double>> exitMs(kStarts);
     auto stillRunning = [&] { return std::ranges::count_if(exitMs, [](auto& t) { return !t; }); };
-    const auto deadline = std::chrono::steady_clock::now() + kGuard;
-    while (stillRunning() > 1 && std::chrono::steady_clock::now() < deadline) {
-        for (int i = 0; i < kStarts; ++i) {
-            if (!exitMs[i] && copies[i].waitFor(0ms)) {
-                exitMs[i] = std::chrono::duration<double, std::milli>(
-                    std::chrono::steady_clock::now() - startedAt[i])
-                                .count();
+    // Each copy's end is noted as it comes, for the slowest refusal below.
+    tandrel::test::waitUntil(
+        [&] {
+            for (int i = 0; i < kStarts; ++i) {
+                if (!exitMs[i] && copies[i].waitFor(0ms)) {
+                    exitMs[i] = std::chrono::duration<double, std::milli>(
+                        std::chrono::steady_clock::now() - startedAt[i])
+                                    .count();
+                }
             }
-        }
-        std::this_thread::sleep_for(1ms);
-    }
+            return stillRunning() <= 1;
+        },
+        kGuard, 1ms);
 
     ASSERT_EQ(stillRunning(), 1) << "exactly one copy still running";
     double slowest = 0;
@@ -329,10 +328,10 @@ TEST_P(PlantedThings, EndQuietlyOrUseThePrivateDirectoryAndTouchNothing)
 {
     const Planted& c = GetParam();
     if (c.needsRoot && ::geteuid() != 0)
-        TANDREL_SKIP_TEST("needs root to hand a directory to uid " << kNobody);
+        TANDREL_CANNOT_RUN("needs root to hand a directory to uid " << kNobody);
     const std::string fallback = "/tmp/tandrel-" + std::to_string(::geteuid()) + "/Tandrel";
     if (c.expect == Expect::Fallback && fallbackClaimHeldElsewhere(fallback))
-        TANDREL_SKIP_TEST("another copy holds " << fallback);
+        TANDREL_CANNOT_RUN("another copy holds " << fallback);
     std::optional<FallbackDirCleanup> cleanup;
     if (c.expect == Expect::Fallback)
         cleanup.emplace(fallback);

@@ -1,9 +1,10 @@
 // The claim holds for the life of a process, so every claim here is made in a forked child and
 // judged by what the parent can see: the child's answer and what ended up on disk.
 
+#include "cannot_run.h"
 #include "instance_guard_posix.h"
-#include "skip.h"
 #include "tandrel/platform/instance_guard.h"
+#include "wait.h"
 
 #include <chrono>
 #include <csignal>
@@ -18,7 +19,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -52,15 +52,12 @@ std::ostream& operator<<(std::ostream& out, Outcome outcome)
 // and is killed.
 Outcome reap(pid_t pid)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return Outcome::Hung;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!tandrel::test::waitUntil(
+            [&] { return ::waitpid(pid, &status, WNOHANG) != 0; }, std::chrono::seconds(10))) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return Outcome::Hung;
     }
     if (!WIFEXITED(status))
         return Outcome::Crashed;
@@ -231,7 +228,7 @@ TEST_P(ClaimPlace, LandsWhereExpectedAndRepairsNothing)
 {
     const PlaceCase& c = GetParam();
     if (c.needsRoot && ::geteuid() != 0)
-        TANDREL_SKIP_TEST("needs root to hand a directory to uid " << kNobody);
+        TANDREL_CANNOT_RUN("needs root to hand a directory to uid " << kNobody);
 
     const Scratch s;
     c.arrange(s);
@@ -305,7 +302,7 @@ TEST_P(PlantedAtLockPath, IsNeitherFollowedNorWritten)
 {
     const PlantCase& c = GetParam();
     if (c.needsRoot && ::geteuid() != 0)
-        TANDREL_SKIP_TEST("needs root to hand a file to uid " << kNobody);
+        TANDREL_CANNOT_RUN("needs root to hand a file to uid " << kNobody);
 
     const Scratch s;
     const fs::path lockPath = s.runtime / kProduct;

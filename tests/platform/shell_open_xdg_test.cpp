@@ -2,8 +2,9 @@
 // first on PATH that records the arguments it was started with. Qt's offscreen platform has no
 // desktop services at all, so it cannot show what the browser would receive.
 
-#include "skip.h"
+#include "cannot_run.h"
 #include "tandrel/platform/shell_open.h"
+#include "wait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -41,10 +41,8 @@ bool installRecordingXdgOpen(const QString& dir)
 std::vector<std::vector<std::string>> recordedCalls(const QString& dir, qsizetype count)
 {
     const QDir calls(dir, "*.args");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (
-        calls.entryList(QDir::Files).size() < count && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    tandrel::test::waitUntil([&] { return calls.entryList(QDir::Files).size() >= count; },
+        std::chrono::seconds(10), std::chrono::milliseconds(20));
 
     std::vector<std::vector<std::string>> result;
     for (const QString& name : calls.entryList(QDir::Files)) {
@@ -62,7 +60,7 @@ std::vector<std::vector<std::string>> recordedCalls(const QString& dir, qsizetyp
 TEST(OpenInShell, HandsXdgOpenTheAddressUnchanged)
 {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") == u"xcb" && qEnvironmentVariableIsEmpty("DISPLAY"))
-        TANDREL_SKIP_TEST("needs an X display; the test run starts one with xvfb-run");
+        TANDREL_CANNOT_RUN("needs an X display; the test run starts one with xvfb-run");
 
     QTemporaryDir bin;
     ASSERT_TRUE(bin.isValid());

@@ -6,6 +6,8 @@
 # Exit 0 on success, 1 on a failure, 77 when a tool is missing (CTest: skipped), or 1 for that too
 # when TANDREL_TESTS_MUST_RUN is set, as CI sets it.
 set -eu
+# shellcheck source=scripts/lib/checks.sh
+. "$(dirname "$0")/../../scripts/lib/checks.sh"
 # shellcheck source=scripts/lib/private-xvfb.sh
 . "$(dirname "$0")/../../scripts/lib/private-xvfb.sh"
 tests=$1

@@ -6,18 +6,14 @@
 # Exit 0 on success, 1 on a failure, 77 when a tool is missing (CTest: skipped), or 1 for that too
 # when TANDREL_TESTS_MUST_RUN is set, as CI sets it.
 set -eu
+# shellcheck source=scripts/lib/checks.sh
+. "$(dirname "$0")/../../scripts/lib/checks.sh"
 # shellcheck source=scripts/lib/private-xvfb.sh
 . "$(dirname "$0")/../../scripts/lib/private-xvfb.sh"
 bin=$1
 
 for tool in Xvfb openbox xdotool xwininfo xprop; do
-    command -v "$tool" >/dev/null 2>&1 && continue
-    if [ -n "${TANDREL_TESTS_MUST_RUN:-}" ] && [ "$TANDREL_TESTS_MUST_RUN" != 0 ]; then
-        echo "FAIL: cannot run here: $tool not found"
-        exit 1
-    fi
-    echo "SKIP: $tool not found"
-    exit 77
+    command -v "$tool" >/dev/null 2>&1 || cannot_run "$tool not found"
 done
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-placement.XXXXXX")
@@ -32,19 +28,11 @@ stop() {
 trap 'stop; rm -rf "$tmp"' EXIT
 trap 'exit 1' HUP INT TERM
 
-# Polls a command for up to 10 s.
-within_10s() {
-    for _ in $(seq 200); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    return 1
-}
 window_found() {
     win=$(xdotool search --all --pid "$app" --classname '^tandrel$' 2>/dev/null | head -n 1)
     [ -n "$win" ]
 }
-viewable() { xwininfo -id "$win" | grep -q 'IsViewable'; }
+viewable() { xwininfo -id "$win" 2>/dev/null | grep -q 'IsViewable'; }
 # The client area's place and size on screen: "X Y WIDTH HEIGHT".
 client() {
     xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
@@ -75,12 +63,13 @@ check() {
     fi
     XDG_RUNTIME_DIR="$dir/run" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$2" "$bin" >"$dir/app.log" 2>&1 &
     app=$!
-    if ! within_10s window_found || ! within_10s viewable; then
+    if ! wait_until 10 window_found || ! wait_until 10 viewable; then
         fail "the window was not shown; it said: $(cat "$dir/app.log")"
         stop
         return
     fi
     first=$(client)
+    # Not a wait for something: the time in which a late move would show.
     sleep 0.5
     last=$(client)
     [ "$first" = "$last" ] || fail "the window moved from $first to $last after it was shown"

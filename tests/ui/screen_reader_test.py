@@ -87,12 +87,14 @@ def start_xvfb(tmp):
             number += chunk
     display = ":" + number.decode().strip()
     # Only a server that answers is handed on; one that went away meanwhile counts as lost.
-    end = time.monotonic() + 5
-    while subprocess.run(["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=display),
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
-        if xvfb.poll() is not None or time.monotonic() > end:
-            raise Ended(f"Xvfb on {display} did not answer")
-        time.sleep(0.05)
+    def answers():
+        return subprocess.run(["xdotool", "getdisplaygeometry"],
+                              env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
+    try:
+        poll(f"Xvfb on {display}", answers, xvfb, 5, step=0.05)
+    except TimeoutError as e:
+        raise Ended(str(e))
     return xvfb, display
 
 

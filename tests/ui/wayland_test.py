@@ -27,7 +27,7 @@ sys.dont_write_bytecode = True  # nothing written into the checkout
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts/lib"))
 from atspi_session import (Ended, app_window, applications, deadline,  # noqa: E402
                            inside_private_session, install_recording_opener, node, poll, press,
-                           read_opened, read_tree, require, run_in_private_session, skip,
+                           read_opened, read_tree, require, run_in_private_session, cannot_run,
                            start_accessibility_bus, start_weston, stop, text,
                            window_environment)
 
@@ -149,8 +149,8 @@ def outer(binary, lookup, plugins):
     """Checks the tools and runs this script again inside a private D-Bus session."""
     require({"weston": "weston"}, binary)
     if not os.path.exists(os.path.join(plugins, WAYLAND_PLUGIN)):
-        skip(f"Qt's Wayland plugin {WAYLAND_PLUGIN} is not in {plugins} (Debian package "
-             f"qt6-wayland)")
+        cannot_run(f"Qt's Wayland plugin {WAYLAND_PLUGIN} is not in {plugins} (Debian package "
+                   f"qt6-wayland)")
     if not os.access(lookup, os.X_OK):
         print(f"FAIL: {lookup} is not an executable program")
         return 1

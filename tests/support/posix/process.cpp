@@ -1,5 +1,7 @@
 #include "process.h"
 
+#include "wait.h"
+
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -7,7 +9,6 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -152,16 +153,14 @@ Process::~Process()
 
 std::optional<int> Process::waitFor(std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!m_exitCode && m_pid > 0) {
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid)
-            m_exitCode = exitCodeOf(status);
-        else if (std::chrono::steady_clock::now() >= deadline)
-            break;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    tandrel::test::waitUntil(
+        [&] {
+            int status = 0;
+            if (!m_exitCode && m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid)
+                m_exitCode = exitCodeOf(status);
+            return m_exitCode || m_pid <= 0;
+        },
+        timeout);
     return m_exitCode;
 }
 
