@@ -107,6 +107,9 @@ int main(int argc, char** argv)
     const QString dir = QString::fromLocal8Bit(argv[1]);
     int qtArgc = 1;
     tandrel::Application app(qtArgc, argv);
+    // A caret that blinks is drawn or not depending on how long the shots before took, which a
+    // busy machine stretches past the half period: it stays drawn.
+    QApplication::setCursorFlashTime(0);
     QDir().mkpath(dir);
     Gallery g(dir);
 
