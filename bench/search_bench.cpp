@@ -1,6 +1,7 @@
-// Full-table queries: our search against the two obvious ways to write it, and against memchr
-// over the table's bytes, which no full scan can beat.
+// Full-table queries: our search (the plain loop) against the block scan it replaced, the two
+// other obvious ways to write it, and memchr over the table's bytes, which no full scan can beat.
 
+#include "block_scan_search.h"
 #include "lines.h"
 #include "reference_search.h"
 #include "tandrel/data/calorie_table.h"
@@ -34,6 +35,13 @@ void ours(benchmark::State& state, std::u16string_view key)
     const auto table = tandrel::data::calorieTable();
     for (auto _ : state)
         benchmark::DoNotOptimize(tandrel::lookup::search(table, key));
+}
+
+void blockScan(benchmark::State& state, std::u16string_view key)
+{
+    const auto table = tandrel::data::calorieTable();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tandrel::bench::blockScanSearch(table, key));
 }
 
 void qstringContains(benchmark::State& state, std::u16string_view key)
@@ -79,6 +87,8 @@ void memchrAbsentByte(benchmark::State& state)
 const bool kRegistered = [] {
     for (const auto& key : kKeys) {
         benchmark::RegisterBenchmark((std::string("ours/") + key.name).c_str(), ours, key.text);
+        benchmark::RegisterBenchmark(
+            (std::string("block-scan/") + key.name).c_str(), blockScan, key.text);
         benchmark::RegisterBenchmark(
             (std::string("qstring-contains/") + key.name).c_str(), qstringContains, key.text);
         benchmark::RegisterBenchmark(
