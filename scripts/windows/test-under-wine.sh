@@ -29,16 +29,6 @@ build="build-win64"
 linux_build=build
 
 say() { echo "wine-test: $*"; }
-# poll SECONDS COMMAND [ARG...]: runs COMMAND (in this shell) until it succeeds; returns 1 when
-# SECONDS pass first.
-poll() {
-    _poll_end=$(($(date +%s) + $1))
-    shift
-    until "$@"; do
-        [ "$(date +%s)" -lt "$_poll_end" ] || return 1
-        sleep 0.1
-    done
-}
 fail() {
     echo "wine-test: FAILED: $*" >&2
     # What the screen showed then, for whoever reads the log.
@@ -148,24 +138,19 @@ keys() { # WINDOW KEY...: gives WINDOW the keyboard, then presses the keys in tu
     xdotool windowfocus --sync "$_keys_window" 2>/dev/null || true
     xdotool key "$@"
 }
+# wait_exit runs in this shell, not a subshell: only the parent can reap the process, and an
+# unreaped one still answers kill -0, so ended takes a zombie for ended.
+ended() { ! kill -0 "$1" 2>/dev/null || ! ps -o stat= -p "$1" | grep -qv Z; }
 wait_exit() { # PID SECONDS -> sets exit_status, or returns 1 when it still runs
-    # In this shell, not a subshell: only the parent can reap the process, and an unreaped one
-    # still answers kill -0.
-    for _ in $(seq $(($2 * 10))); do
-        if ! kill -0 "$1" 2>/dev/null || ! ps -o stat= -p "$1" | grep -qv Z; then
-            exit_status=0
-            wait "$1" || exit_status=$?
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
+    wait_until "$2" ended "$1" || return 1
+    exit_status=0
+    wait "$1" || exit_status=$?
 }
 
 t0=$(date +%s.%N)
 wine "$app/tandrel.exe" >"$tmp/window.log" 2>&1 &
 win_pid=$!
-poll 30 shown_window || fail "no window titled Tandrel appeared within 30 s"
+wait_until 30 shown_window || fail "no window titled Tandrel appeared within 30 s"
 say "window $win titled Tandrel is up after $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s: $(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')"
 
 # The key goes in through the clipboard: xdotool's typing of Chinese does not reach a Wine
@@ -179,7 +164,7 @@ copied_results() {
     timeout 10 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' | sed '/^$/d' >"$tmp/shown"
     cmp -s "$tmp/shown" "$tmp/linux.out"
 }
-poll 30 copied_results || {
+wait_until 30 copied_results || {
     diff "$tmp/linux.out" "$tmp/shown" >&2 || true
     fail "the results box does not list the 17 lines for 苹果 (copied within 30 s)"
 }
@@ -190,7 +175,7 @@ say "query 苹果 pasted and run with Enter: the results box lists the 17 lines;
 status=0
 timeout 30 wine "$app/tandrel.exe" >/dev/null 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "a second tandrel.exe exited with $status"
-poll 10 one_window || fail "$(count_windows) windows 10 s after a second start ended"
+wait_until 10 one_window || fail "$(count_windows) windows 10 s after a second start ended"
 say "a second tandrel.exe exited 0 with one window left"
 
 # 更新 and 正品行货: the address that reaches the system's opener, exactly. Each is pressed with
@@ -201,7 +186,7 @@ expect_opened() { # WHAT ADDRESS KEY...
     shift 2
     : >"$tmp/opened"
     keys "$win" "$@"
-    poll 10 opened || fail "$what handed nothing to the opener within 10 s"
+    wait_until 10 opened || fail "$what handed nothing to the opener within 10 s"
     got=$(cat "$tmp/opened")
     [ "$got" = "$want" ] || fail "$what opened '$got', not '$want'"
     say "$what hands over $got"
@@ -245,7 +230,7 @@ copy_started() { [ "$(copy_folders)" -gt "$copies_before" ]; }
 copy_ended() { ! pgrep -f 'nsu[0-9A-F]*\.tmp.Un\.exe' >/dev/null; }
 wine 'C:\Program Files\Tandrel\tandrel.exe' >/dev/null 2>&1 &
 win_pid=$!
-poll 30 shown_window || fail "the installed tandrel.exe showed no window within 30 s"
+wait_until 30 shown_window || fail "the installed tandrel.exe showed no window within 30 s"
 sums "$dir" >"$tmp/sums-before"
 unchanged() { # WHAT: the installed files and the entry are as they were
     sums "$dir" | cmp -s - "$tmp/sums-before" || fail "$1 changed the installed files"
@@ -262,8 +247,8 @@ wine 'C:\Program Files\Tandrel\Uninstall.exe' /S '_?=C:\Program' 'Files\Tandrel'
 unchanged "Uninstall.exe /S _?= while Tandrel runs"
 copies_before=$(copy_folders)
 wine 'C:\Program Files\Tandrel\Uninstall.exe' /S || true
-poll 30 copy_started || fail "Uninstall.exe /S started no copy of itself within 30 s"
-poll 30 copy_ended || fail "the uninstaller's copy did not end within 30 s"
+wait_until 30 copy_started || fail "Uninstall.exe /S started no copy of itself within 30 s"
+wait_until 30 copy_ended || fail "the uninstaller's copy did not end within 30 s"
 unchanged "Uninstall.exe /S while Tandrel runs"
 say "while Tandrel runs, setup /S and Uninstall.exe /S exit 2 (in place) and change nothing"
 
@@ -272,7 +257,7 @@ say "while Tandrel runs, setup /S and Uninstall.exe /S exit 2 (in place) and cha
 ask_setup() { # WHEN
     LC_ALL=zh_CN.UTF-8 wine "$setup" >/dev/null 2>&1 &
     setup_pid=$!
-    poll 30 setup_box || fail "setup while Tandrel runs asked nothing within 30 s $1"
+    wait_until 30 setup_box || fail "setup while Tandrel runs asked nothing within 30 s $1"
     question=$box
 }
 
@@ -282,7 +267,7 @@ ask_setup() { # WHEN
 ask_setup "the first time"
 caption=$(xdotool getwindowname "$question")
 [ "$caption" = "Tandrel 安装" ] || fail "setup's question is captioned '$caption', not 'Tandrel 安装'"
-poll 10 painted "$question" || fail "setup's question was not drawn within 10 s"
+wait_until 10 painted "$question" || fail "setup's question was not drawn within 10 s"
 import -window root "$dist/wine-setup-while-running.png"
 keys "$question" Escape
 wait_exit "$setup_pid" 30 || fail "setup did not end on Cancel"
@@ -300,14 +285,14 @@ wait_exit "$win_pid" 30 || fail "the installed tandrel.exe did not end on 退出
 [ "$exit_status" -eq 0 ] || fail "the installed tandrel.exe ended with $exit_status"
 say "the installed tandrel.exe starts and ends on 退出"
 keys "$question" Return
-poll 30 setup_box "$question" ||
+wait_until 30 setup_box "$question" ||
     fail "Retry with Tandrel ended did not go on to setup's first page within 30 s"
 page=$box
-poll 10 painted "$page" || fail "setup's first page was not drawn within 10 s"
+wait_until 10 painted "$page" || fail "setup's first page was not drawn within 10 s"
 import -window root "$dist/wine-setup-after-retry.png"
 # Esc asks whether to quit setup, in a box of its own; Enter there is Yes.
 keys "$page" Escape
-poll 30 setup_box "$page" || fail "Esc on setup's first page asked nothing within 30 s"
+wait_until 30 setup_box "$page" || fail "Esc on setup's first page asked nothing within 30 s"
 sure=$box
 sure_caption=$(xdotool getwindowname "$sure")
 keys "$sure" Return
@@ -326,7 +311,7 @@ say "with Tandrel ended, setup /S over the installed copy succeeds"
 uninstall() { # FOLDER (Windows) FOLDER (Linux)
     wine "$1\Uninstall.exe" /S || fail "the uninstaller in $1 failed"
     # The uninstaller runs on from a copy of itself; wait for it.
-    poll 30 absent "$2" || true
+    wait_until 30 absent "$2" || true
     wineserver -w
     [ ! -e "$2" ] || fail "left behind in $1: $(cd "$2" && find . | head -n 5)"
     [ ! -e "$link" ] || fail "the shortcut is left behind"
