@@ -146,6 +146,17 @@ wait_exit() { # PID SECONDS -> sets exit_status, or returns 1 when it still runs
     exit_status=0
     wait "$1" || exit_status=$?
 }
+# prefix_pids PATTERN: the ids of the processes whose command line matches PATTERN (as pgrep -f
+# reads it) and which run in this run's prefix. Another run on this machine has processes of the
+# same names; Wine passes WINEPREFIX on to every program a program starts.
+prefix_pids() {
+    for _pid in $(pgrep -f "$1"); do
+        if tr '\0' '\n' <"/proc/$_pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"
+        then
+            echo "$_pid"
+        fi
+    done
+}
 
 t0=$(date +%s.%N)
 wine "$app/tandrel.exe" >"$tmp/window.log" 2>&1 &
@@ -227,7 +238,7 @@ sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 # after it ends: one more such folder says that a copy was started.
 copy_folders() { find "$WINEPREFIX/drive_c/users" -type d -name '~nsu*.tmp' 2>/dev/null | wc -l; }
 copy_started() { [ "$(copy_folders)" -gt "$copies_before" ]; }
-copy_ended() { ! pgrep -f 'nsu[0-9A-F]*\.tmp.Un\.exe' >/dev/null; }
+copy_ended() { [ -z "$(prefix_pids 'nsu[0-9A-F]*\.tmp.Un\.exe')" ]; }
 wine 'C:\Program Files\Tandrel\tandrel.exe' >/dev/null 2>&1 &
 win_pid=$!
 wait_until 30 shown_window || fail "the installed tandrel.exe showed no window within 30 s"
