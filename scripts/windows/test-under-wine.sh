@@ -18,10 +18,13 @@ cd "$(dirname "$0")/../.."
 . scripts/lib/build-settings.sh
 build="build-win64"
 linux_build=build
+# The run's own standard error, where fail writes even from a command whose output goes to a file.
+exec 9>&2
 
 say() { echo "wine-test: $*"; }
-# The scenario running now, for fail to name.
+# The scenario running now and, once one hangs, the step that did, for fail to name.
 current_scenario=
+hung_step=
 scenario() { # NAME
     current_scenario=$1
     say "scenario $1"
@@ -29,15 +32,46 @@ scenario() { # NAME
 fail() {
     _where=${current_scenario:+scenario $current_scenario}
     _where=${_where:-before the scenarios}
-    echo "wine-test: FAILED: $_where: $*" >&2
+    [ -z "$hung_step" ] || _where="$_where, step '$hung_step'"
+    echo "wine-test: FAILED: $_where: $*" >&9
     # What the screen showed then, for whoever reads the log.
     if [ -n "${DISPLAY:-}" ] && [ -d "${dist:-}" ]; then
         import -window root "$dist/wine-failure.png" 2>/dev/null &&
-            echo "wine-test: the screen at that moment: $dist/wine-failure.png" >&2
+            echo "wine-test: the screen at that moment: $dist/wine-failure.png" >&9
     fi
     exit 1
 }
 
+# bounded STEP SECONDS COMMAND [ARG...]
+#   Runs COMMAND and returns its exit status. Still running after SECONDS, it waits for what
+#   will not come (most often a box asking what nobody here answers): it is ended and the run
+#   fails, naming the scenario and STEP. --foreground keeps COMMAND in this process group, as
+#   without the bound, and ends COMMAND alone; what it started goes with the prefix at the end.
+bounded() {
+    _step=$1 _bound=$2
+    shift 2
+    _status=0
+    timeout --foreground --kill-after=10 "$_bound" "$@" || _status=$?
+    # 124: ended by timeout's TERM; 137: by the KILL that follows when TERM did not end it.
+    case $_status in
+    124 | 137)
+        hung_step=$_step
+        fail "no end within $_bound s"
+        ;;
+    esac
+    return "$_status"
+}
+# run_wine STEP SECONDS PROGRAM [ARG...]: wine PROGRAM ARG..., bounded.
+run_wine() {
+    _wine_step=$1 _wine_bound=$2
+    shift 2
+    bounded "$_wine_step" "$_wine_bound" wine "$@"
+}
+# prefix_idle AFTER: waits until every program in the prefix has ended (the wineserver with them),
+# as the checks after setup and the uninstaller need.
+prefix_idle() {
+    bounded "wineserver -w after $1" 120 wineserver -w || fail "wineserver -w after $1 failed"
+}
 # prefix_pids PATTERN: the ids of the processes whose command line matches PATTERN (as pgrep -f
 # reads it) and which run in this run's prefix. Another run on this machine has processes of the
 # same names; Wine passes WINEPREFIX on to every program a program starts.
@@ -87,7 +121,8 @@ expect_lookup() { # WHAT WANT_STATUS KEY...
     what=$1 want=$2
     shift 2
     status=0
-    wine "$app/tandrel-lookup.exe" "$@" >"$tmp/win.out" 2>"$tmp/win.err" || status=$?
+    run_wine "tandrel-lookup.exe $what" 30 "$app/tandrel-lookup.exe" "$@" \
+        >"$tmp/win.out" 2>"$tmp/win.err" || status=$?
     [ "$status" -eq "$want" ] || fail "tandrel-lookup.exe $what: exit $status, not $want"
     if [ "$want" -eq 2 ]; then
         [ ! -s "$tmp/win.out" ] || fail "tandrel-lookup.exe $what printed on standard output"
@@ -142,7 +177,7 @@ copied_results() {
 # Needs the window of window_query_and_clipboard.
 scenario_second_start() {
     status=0
-    timeout 30 wine "$app/tandrel.exe" >/dev/null 2>&1 || status=$?
+    run_wine "a second tandrel.exe" 30 "$app/tandrel.exe" >/dev/null 2>&1 || status=$?
     [ "$status" -eq 0 ] || fail "a second tandrel.exe exited with $status"
     wait_until 10 one_window || fail "$(count_windows) windows 10 s after a second start ended"
     say "a second tandrel.exe exited 0 with one window left"
@@ -185,15 +220,16 @@ scenario_quit_button() {
 # Setup /S installs the zip's files, the Start-menu shortcut and the uninstall entry.
 # Leaves the installed copy for the four after it; uninstaller_removes_all removes it.
 scenario_silent_install() {
-    wine "$setup" /S || fail "the installer failed"
-    wineserver -w
+    run_wine "setup /S" 120 "$setup" /S || fail "the installer failed"
+    prefix_idle "setup /S"
     for f in tandrel.exe platforms/qwindows.dll Uninstall.exe; do
         [ -f "$dir/$f" ] || fail "the installer did not put $f under Program Files"
     done
     (cd "$dir" && find . -type f ! -name Uninstall.exe | sort) >"$tmp/installed"
     cmp -s "$tmp/zipped" "$tmp/installed" || fail "the installed files differ from the zip's"
     [ -f "$link" ] || fail "no Start-menu shortcut $link"
-    wine reg query "$key" /v UninstallString >"$tmp/reg" 2>&1 || fail "no uninstall entry $key"
+    run_wine "reg query the uninstall entry" 30 reg query "$key" /v UninstallString \
+        >"$tmp/reg" 2>&1 || fail "no uninstall entry $key"
     say "installed silently: $(wc -l <"$tmp/installed") files, the shortcut and the uninstall entry"
 }
 
@@ -209,16 +245,17 @@ scenario_setup_and_uninstall_while_running() {
     wait_until 30 shown_window || fail "the installed tandrel.exe showed no window within 30 s"
     sums "$dir" >"$tmp/sums-before"
     status=0
-    wine "$setup" /S || status=$?
+    run_wine "setup /S" 120 "$setup" /S || status=$?
     [ "$status" -eq 2 ] || fail "setup /S while Tandrel runs exited with $status, not 2"
     unchanged "setup /S while Tandrel runs"
     status=0
     # NSIS reads _?= only unquoted, so the folder goes as two words that Wine joins with a space.
-    wine 'C:\Program Files\Tandrel\Uninstall.exe' /S '_?=C:\Program' 'Files\Tandrel' || status=$?
+    run_wine "Uninstall.exe /S _?=" 120 'C:\Program Files\Tandrel\Uninstall.exe' /S \
+        '_?=C:\Program' 'Files\Tandrel' || status=$?
     [ "$status" -eq 2 ] || fail "Uninstall.exe /S _?= while Tandrel runs exited with $status, not 2"
     unchanged "Uninstall.exe /S _?= while Tandrel runs"
     copies_before=$(copy_folders)
-    wine 'C:\Program Files\Tandrel\Uninstall.exe' /S || true
+    run_wine "Uninstall.exe /S" 120 'C:\Program Files\Tandrel\Uninstall.exe' /S || true
     wait_until 30 copy_started || fail "Uninstall.exe /S started no copy of itself within 30 s"
     wait_until 30 copy_ended || fail "the uninstaller's copy did not end within 30 s"
     unchanged "Uninstall.exe /S while Tandrel runs"
@@ -227,7 +264,8 @@ scenario_setup_and_uninstall_while_running() {
 sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 unchanged() { # WHAT: the installed files and the entry are as they were
     sums "$dir" | cmp -s - "$tmp/sums-before" || fail "$1 changed the installed files"
-    wine reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "$1 removed the uninstall entry"
+    run_wine "reg query the uninstall entry after $1" 30 reg query "$key" /v UninstallString \
+        >/dev/null 2>&1 || fail "$1 removed the uninstall entry"
 }
 # The copy runs from a folder ~nsuN.tmp of its own in the temporary folder, which stays there
 # after it ends: one more such folder says that a copy was started.
@@ -291,8 +329,8 @@ ask_setup() { # WHEN
 # With Tandrel ended, setup /S over the installed copy, which goes first, leaves the zip's files.
 # Needs the installed copy (silent_install).
 scenario_setup_over_installed_copy() {
-    wine "$setup" /S || fail "setup /S over the installed copy, Tandrel ended, failed"
-    wineserver -w
+    run_wine "setup /S" 120 "$setup" /S || fail "setup /S over the installed copy, Tandrel ended, failed"
+    prefix_idle "setup /S"
     (cd "$dir" && find . -type f ! -name Uninstall.exe | sort) | cmp -s - "$tmp/zipped" ||
         fail "after setup over the installed copy the files differ from the zip's"
     say "with Tandrel ended, setup /S over the installed copy succeeds"
@@ -305,14 +343,14 @@ scenario_uninstaller_removes_all() {
     say "the uninstaller removed the files, the shortcut and the entry"
 }
 uninstall() { # FOLDER (Windows) FOLDER (Linux)
-    wine "$1\Uninstall.exe" /S || fail "the uninstaller in $1 failed"
+    run_wine "Uninstall.exe /S in $1" 120 "$1\Uninstall.exe" /S || fail "the uninstaller in $1 failed"
     # The uninstaller runs on from a copy of itself; wait for it. The checks below say what it
     # left.
     wait_until 30 absent "$2" || true
-    wineserver -w
+    prefix_idle "Uninstall.exe /S"
     [ ! -e "$2" ] || fail "left behind in $1: $(cd "$2" && find . | head -n 5)"
     [ ! -e "$link" ] || fail "the shortcut is left behind"
-    ! wine reg query "$key" >/dev/null 2>&1 ||
+    ! run_wine "reg query the uninstall entry" 30 reg query "$key" >/dev/null 2>&1 ||
         fail "the uninstall entry is left behind"
 }
 
@@ -321,21 +359,22 @@ uninstall() { # FOLDER (Windows) FOLDER (Linux)
 scenario_install_into_user_folder() {
     other_win='C:\Apps\Tandrel'
     other="$WINEPREFIX/drive_c/Apps/Tandrel"
-    wine "$setup" /S "/D=$other_win" || fail "setup /S /D=$other_win failed"
-    wineserver -w
+    run_wine "setup /S /D=" 120 "$setup" /S "/D=$other_win" || fail "setup /S /D=$other_win failed"
+    prefix_idle "setup /S /D="
     [ -f "$other/tandrel.exe" ] || fail "setup /D= did not install into $other_win"
     : >"$other/tandrel.stale"
-    wine "$setup" /S || fail "the second setup failed"
-    wineserver -w
+    run_wine "the second setup /S" 120 "$setup" /S || fail "the second setup failed"
+    prefix_idle "the second setup /S"
     [ ! -e "$dir" ] || fail "the second setup went to Program Files, not to $other_win"
     (cd "$other" && find . -type f ! -name Uninstall.exe ! -name tandrel.stale | sort) |
         cmp -s - "$tmp/zipped" || fail "the second setup left other files than the zip's"
     [ -f "$other/tandrel.stale" ] || fail "the second setup removed a file it had not installed"
     rm "$other/tandrel.stale"
-    wine reg query "$key" /v InstallLocation | tr -d '\r' | grep -qF "$other_win" ||
-        fail "the uninstall entry does not name $other_win"
-    entries=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s |
-        tr -d '\r' | grep -c 'DisplayName *REG_SZ *Tandrel$' || true)
+    run_wine "reg query InstallLocation" 30 reg query "$key" /v InstallLocation >"$tmp/reg" || true
+    tr -d '\r' <"$tmp/reg" | grep -qF "$other_win" || fail "the uninstall entry does not name $other_win"
+    run_wine "reg query the uninstall entries" 30 \
+        reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s >"$tmp/reg" || true
+    entries=$(tr -d '\r' <"$tmp/reg" | grep -c 'DisplayName *REG_SZ *Tandrel$' || true)
     [ "$entries" -eq 1 ] || fail "$entries uninstall entries named Tandrel, not 1"
     uninstall "$other_win" "$other"
     say "setup /D=$other_win, then setup without /D= went there too, one entry; uninstalled"
@@ -355,15 +394,17 @@ scenario_upgrade_over_older_release() {
         -DICON="$(pwd)/res/windows/tandrel.ico" -DOUTFILE="$tmp/old/setup.exe" \
         -DFILES="$tmp/old/files.nsh" -DDIRS="$(pwd)/$dist/uninstall-dirs.nsh" -DSIZE_KB=1 \
         res/windows/installer.nsi >/dev/null || fail "could not build the older release's setup"
-    wine "$tmp/old/setup.exe" /S || fail "the older release's setup failed"
-    wineserver -w
+    run_wine "the older release's setup /S" 120 "$tmp/old/setup.exe" /S ||
+        fail "the older release's setup failed"
+    prefix_idle "the older release's setup /S"
     [ -f "$dir/licenses/dropped.txt" ] || fail "the older release did not install its extra file"
-    wine "$setup" /S || fail "setup over the older release failed"
-    wineserver -w
+    run_wine "setup /S" 120 "$setup" /S || fail "setup over the older release failed"
+    prefix_idle "setup /S"
     [ ! -e "$dir/licenses/dropped.txt" ] || fail "the older release's dropped file stayed behind"
     (cd "$dir" && find . -type f ! -name Uninstall.exe | sort) | cmp -s - "$tmp/zipped" ||
         fail "after setup over the older release the files differ from the zip's"
-    wine reg query "$key" /v DisplayVersion | tr -d '\r' | grep -q "REG_SZ *$version\$" ||
+    run_wine "reg query DisplayVersion" 30 reg query "$key" /v DisplayVersion >"$tmp/reg" || true
+    tr -d '\r' <"$tmp/reg" | grep -q "REG_SZ *$version\$" ||
         fail "the uninstall entry does not name $version after the upgrade"
     uninstall 'C:\Program Files\Tandrel' "$dir"
     say "setup over an older release removed the file it had dropped; the entry names $version"
@@ -373,23 +414,25 @@ scenario_upgrade_over_older_release() {
 scenario_refused_on_windows7() {
     windows_version win7
     status=0
-    wine "$setup" /S || status=$?
+    run_wine "setup /S on Windows 7" 120 "$setup" /S || status=$?
     windows_version win10
-    wineserver -w
+    prefix_idle "setup /S on Windows 7"
     [ "$status" -eq 2 ] || fail "setup /S on Windows 7 exited with $status, not 2"
     [ ! -e "$dir" ] || fail "setup /S on Windows 7 installed files"
-    ! wine reg query "$key" >/dev/null 2>&1 ||
+    ! run_wine "reg query the uninstall entry" 30 reg query "$key" >/dev/null 2>&1 ||
         fail "setup /S on Windows 7 wrote the uninstall entry"
     say "setup /S with Wine set to Windows 7 exits 2 and installs nothing"
 }
 windows_version() { # win7, win10...: the Windows that Wine presents itself as
-    wine reg add 'HKCU\Software\Wine' /v Version /d "$1" /f >/dev/null 2>&1 ||
-        fail "could not set Wine's Windows version to $1"
+    run_wine "reg add Version $1" 30 reg add 'HKCU\Software\Wine' /v Version /d "$1" /f \
+        >/dev/null 2>&1 || fail "could not set Wine's Windows version to $1"
 }
 
 # The tests that need no Qt, built as Windows programs, pass under Wine.
 scenario_windows_tests() {
-    ctest --preset windows || fail "the Windows tests"
+    # ctest bounds each test that has no bound of its own; the whole run is bounded too.
+    bounded "ctest --preset windows" 600 ctest --preset windows --timeout 120 ||
+        fail "the Windows tests"
 }
 
 # --- which scenarios run -----------------------------------------------------------------------
@@ -473,15 +516,18 @@ chmod +x "$tmp/bin/xdg-open"
 export PATH="$tmp/bin:$PATH"
 # A fresh prefix, no prompts for Wine's Mono or Gecko add-ons, and quiet.
 export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-wineboot --init >"$tmp/wineboot.log" 2>&1 || { cat "$tmp/wineboot.log" >&2; fail "wineboot"; }
+bounded "wineboot --init" 180 wineboot --init >"$tmp/wineboot.log" 2>&1 ||
+    { cat "$tmp/wineboot.log" >&2; fail "wineboot"; }
 # Debian's Wine 8 presents itself as Windows 7 by default, which setup refuses: Windows 10, as
 # the users have.
 windows_version win10
 # No window manager here: Wine then takes the X focus that xdotool gives a window as that
 # window's activation, so the keys pressed next reach it.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseTakeFocus /d N /f >/dev/null 2>&1 ||
-    fail "could not set UseTakeFocus"
-say "fresh Wine prefix: $(wine --version 2>/dev/null), $(wine cmd /c ver 2>/dev/null | tr -d '\r' | sed '/^$/d')"
+run_wine "reg add UseTakeFocus" 30 reg add 'HKCU\Software\Wine\X11 Driver' /v UseTakeFocus /d N /f \
+    >/dev/null 2>&1 || fail "could not set UseTakeFocus"
+run_wine "wine --version" 30 --version >"$tmp/wine-version" 2>/dev/null || true
+run_wine "cmd /c ver" 30 cmd /c ver >"$tmp/ver" 2>/dev/null || true
+say "fresh Wine prefix: $(cat "$tmp/wine-version"), $(tr -d '\r' <"$tmp/ver" | sed '/^$/d')"
 
 unzip -q "$zip" -d "$tmp/unzipped"
 app=$tmp/unzipped/Tandrel
