@@ -1,21 +1,12 @@
 #!/bin/sh
 # Builds and packs the Windows program (scripts/windows/package.sh), then uses it under Wine on
-# a private X server as a person would, from a fresh Wine prefix:
-#   - tandrel-lookup.exe with a Chinese key, a key without match, and no key;
-#   - tandrel.exe from the unpacked zip: its window, driven by keys; a query pasted into the key
-#     box and run with Enter, the results read back through the clipboard, a screenshot;
-#   - a second tandrel.exe while the first runs (the named mutex);
-#   - 更新 and 正品行货 hand their exact addresses to the system (Wine passes them to xdg-open,
-#     which a stand-in here records);
-#   - the installer, silently: files, shortcut, uninstall entry, the installed window;
-#   - setup and the uninstaller while the installed tandrel.exe runs: exit 2, nothing changed;
-#     interactively, setup's question in a Chinese box, Cancel, and Retry once Tandrel has ended;
-#     setup again once it has ended; the uninstaller removing all of it;
-#   - setup into a folder of the user's (/D=), then again without /D=: the same folder, one entry;
-#   - setup over an older release removing a file the new one no longer ships;
-#   - setup refusing with Wine set to Windows 7;
-#   - the tests that need no Qt, as Windows programs.
-#   scripts/windows/test-under-wine.sh
+# a private X server as a person would, from a fresh Wine prefix, in named scenarios: the
+# scenario_* functions below, each saying what it checks, run in the order of all_scenarios.
+# They share the one prefix, and some share a window or an installed copy; also_runs says which
+# others each one needs.
+#   scripts/windows/test-under-wine.sh               every scenario
+#   scripts/windows/test-under-wine.sh NAME...       those, and the ones they need
+#   e.g. scripts/windows/test-under-wine.sh second_start refused_on_windows7
 # Installs what it needs (as root, or with sudo). Writes screenshots to build-win64/dist/.
 set -eu
 # shellcheck source=scripts/lib/desktop-session.sh
@@ -27,27 +18,464 @@ cd "$(dirname "$0")/../.."
 . scripts/lib/build-settings.sh
 build="build-win64"
 linux_build=build
+# The run's own standard error, where fail writes even from a command whose output goes to a file.
+exec 9>&2
 
 say() { echo "wine-test: $*"; }
-# poll SECONDS COMMAND [ARG...]: runs COMMAND (in this shell) until it succeeds; returns 1 when
-# SECONDS pass first.
-poll() {
-    _poll_end=$(($(date +%s) + $1))
-    shift
-    until "$@"; do
-        [ "$(date +%s)" -lt "$_poll_end" ] || return 1
-        sleep 0.1
-    done
+# The scenario running now and, once one hangs, the step that did, for fail to name.
+current_scenario=
+hung_step=
+scenario() { # NAME
+    current_scenario=$1
+    say "scenario $1"
 }
 fail() {
-    echo "wine-test: FAILED: $*" >&2
+    _where=${current_scenario:+scenario $current_scenario}
+    _where=${_where:-before the scenarios}
+    [ -z "$hung_step" ] || _where="$_where, step '$hung_step'"
+    echo "wine-test: FAILED: $_where: $*" >&9
     # What the screen showed then, for whoever reads the log.
     if [ -n "${DISPLAY:-}" ] && [ -d "${dist:-}" ]; then
         import -window root "$dist/wine-failure.png" 2>/dev/null &&
-            echo "wine-test: the screen at that moment: $dist/wine-failure.png" >&2
+            echo "wine-test: the screen at that moment: $dist/wine-failure.png" >&9
     fi
     exit 1
 }
+
+# bounded STEP SECONDS COMMAND [ARG...]
+#   Runs COMMAND and returns its exit status. Still running after SECONDS, it waits for what
+#   will not come (most often a box asking what nobody here answers): it is ended and the run
+#   fails, naming the scenario and STEP. --foreground keeps COMMAND in this process group, as
+#   without the bound, and ends COMMAND alone; what it started goes with the prefix at the end.
+bounded() {
+    _step=$1 _bound=$2
+    shift 2
+    _status=0
+    timeout --foreground --kill-after=10 "$_bound" "$@" || _status=$?
+    # 124: ended by timeout's TERM; 137: by the KILL that follows when TERM did not end it.
+    case $_status in
+    124 | 137)
+        hung_step=$_step
+        fail "no end within $_bound s"
+        ;;
+    esac
+    return "$_status"
+}
+# run_wine STEP SECONDS PROGRAM [ARG...]: wine PROGRAM ARG..., bounded.
+run_wine() {
+    _wine_step=$1 _wine_bound=$2
+    shift 2
+    bounded "$_wine_step" "$_wine_bound" wine "$@"
+}
+# prefix_idle AFTER: waits until every program in the prefix has ended (the wineserver with them),
+# as the checks after setup and the uninstaller need.
+prefix_idle() {
+    bounded "wineserver -w after $1" 120 wineserver -w || fail "wineserver -w after $1 failed"
+}
+# prefix_pids PATTERN: the ids of the processes whose command line matches PATTERN (as pgrep -f
+# reads it) and which run in this run's prefix. Another run on this machine has processes of the
+# same names; Wine passes WINEPREFIX on to every program a program starts.
+prefix_pids() {
+    for _pid in $(pgrep -f "$1"); do
+        if tr '\0' '\n' <"/proc/$_pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"
+        then
+            echo "$_pid"
+        fi
+    done
+}
+
+# The window's helpers. Setup's windows are captioned "Tandrel " and more.
+shown_window() { # sets win to the shown top-level titled Tandrel, when there is one
+    win=$(xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | head -n 1) && [ -n "$win" ]
+}
+setup_box() { # [OTHER THAN]: sets box to a shown window of setup's other than OTHER THAN
+    box=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | grep -vx "${1:-}" |
+        head -n 1) && [ -n "$box" ]
+}
+count_windows() { xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | wc -l; }
+one_window() { [ "$(count_windows)" -eq 1 ]; }
+absent() { [ ! -e "$1" ]; }
+painted() { # WINDOW: more than a background colour shows where WINDOW is
+    [ "$(import -silent -window "$1" -format %k info: 2>/dev/null || echo 0)" -gt 2 ]
+}
+# The window is driven by keys alone, along its tab order (tests/ui/window_test.cpp): it opens
+# with the focus on the tab strip, then come the key box, 查询, the results box, 更新, 退出, the
+# version field, 正品行货 and the tab strip again. Wine windows are not on the accessibility bus.
+keys() { # WINDOW KEY...: gives WINDOW the keyboard, then presses the keys in turn
+    _keys_window=$1
+    shift
+    xdotool windowfocus --sync "$_keys_window" 2>/dev/null || true
+    xdotool key "$@"
+}
+# wait_exit runs in this shell, not a subshell: only the parent can reap the process, and an
+# unreaped one still answers kill -0, so ended takes a zombie for ended.
+ended() { ! kill -0 "$1" 2>/dev/null || ! ps -o stat= -p "$1" | grep -qv Z; }
+wait_exit() { # PID SECONDS -> sets exit_status, or returns 1 when it still runs
+    wait_until "$2" ended "$1" || return 1
+    exit_status=0
+    wait "$1" || exit_status=$?
+}
+
+# --- tandrel-lookup.exe --------------------------------------------------------------------------
+expect_lookup() { # WHAT WANT_STATUS KEY...
+    what=$1 want=$2
+    shift 2
+    status=0
+    run_wine "tandrel-lookup.exe $what" 30 "$app/tandrel-lookup.exe" "$@" \
+        >"$tmp/win.out" 2>"$tmp/win.err" || status=$?
+    [ "$status" -eq "$want" ] || fail "tandrel-lookup.exe $what: exit $status, not $want"
+    if [ "$want" -eq 2 ]; then
+        [ ! -s "$tmp/win.out" ] || fail "tandrel-lookup.exe $what printed on standard output"
+    else
+        "$lookup" "$@" >"$tmp/linux.out" || true
+        cmp -s "$tmp/win.out" "$tmp/linux.out" || {
+            diff "$tmp/linux.out" "$tmp/win.out" >&2 || true
+            fail "tandrel-lookup.exe $what printed other bytes than the Linux build"
+        }
+    fi
+    say "tandrel-lookup.exe $what: exit $status, $(wc -l <"$tmp/win.out") lines"
+}
+# tandrel-lookup.exe prints what the Linux build prints, byte for byte, and its exit codes.
+scenario_lookup_tool() {
+    expect_lookup 苹果 0 苹果
+    [ "$(wc -l <"$tmp/win.out")" -eq 17 ] || fail "苹果 gave $(wc -l <"$tmp/win.out") lines, not 17"
+    expect_lookup "a key in another case (vc)" 0 vc
+    expect_lookup "a key without match" 1 没有这种食物
+    expect_lookup "without a key" 2
+}
+
+# --- the window from the zip -----------------------------------------------------------------------
+# The zip's window comes up; 苹果 pasted into the key box and run with Enter lists its 17 lines.
+# Leaves the window running, the focus in the results box, for the three after it.
+scenario_window_query_and_clipboard() {
+    t0=$(date +%s.%N)
+    wine "$app/tandrel.exe" >"$tmp/window.log" 2>&1 &
+    win_pid=$!
+    wait_until 30 shown_window || fail "no window titled Tandrel appeared within 30 s"
+    say "window $win titled Tandrel is up after $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s: $(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')"
+
+    # The key goes in through the clipboard: xdotool's typing of Chinese does not reach a Wine
+    # window intact. Tab enters the key box; Enter there runs the query. Two more Tabs reach the
+    # results box, whose lines are read back by selecting all and copying; Wine puts CR LF line
+    # ends on the clipboard.
+    "$lookup" 苹果 >"$tmp/linux.out"
+    printf '苹果' | xclip -selection clipboard
+    keys "$win" Tab ctrl+v Return Tab Tab ctrl+a ctrl+c
+    wait_until 30 copied_results || {
+        diff "$tmp/linux.out" "$tmp/shown" >&2 || true
+        fail "the results box does not list the 17 lines for 苹果 (copied within 30 s)"
+    }
+    screenshot_window "$win" "$dist/wine-window.png"
+    say "query 苹果 pasted and run with Enter: the results box lists the 17 lines; $dist/wine-window.png"
+}
+copied_results() {
+    timeout 10 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' | sed '/^$/d' >"$tmp/shown"
+    cmp -s "$tmp/shown" "$tmp/linux.out"
+}
+
+# A second start ends at once, quietly, and leaves one window (the named mutex).
+# Needs the window of window_query_and_clipboard.
+scenario_second_start() {
+    status=0
+    run_wine "a second tandrel.exe" 30 "$app/tandrel.exe" >/dev/null 2>&1 || status=$?
+    [ "$status" -eq 0 ] || fail "a second tandrel.exe exited with $status"
+    wait_until 10 one_window || fail "$(count_windows) windows 10 s after a second start ended"
+    say "a second tandrel.exe exited 0 with one window left"
+}
+
+# 更新 and 正品行货 hand their exact addresses to the system's opener.
+# Needs the window of window_query_and_clipboard, the focus in its results box; leaves the focus
+# on 正品行货.
+scenario_links_open_addresses() {
+    # From the results box.
+    expect_opened 更新 "$maker/?qq=$product_word$version_text" Tab space
+    # From 更新, past 退出 and the version field.
+    expect_opened 正品行货 "$shop" Tab Tab Tab space
+}
+# Each is pressed with Space once the keys before have moved the focus onto it.
+opened() { [ -s "$tmp/opened" ]; }
+expect_opened() { # WHAT ADDRESS KEY...
+    what=$1 want=$2
+    shift 2
+    : >"$tmp/opened"
+    keys "$win" "$@"
+    wait_until 10 opened || fail "$what handed nothing to the opener within 10 s"
+    got=$(cat "$tmp/opened")
+    [ "$got" = "$want" ] || fail "$what opened '$got', not '$want'"
+    say "$what hands over $got"
+}
+
+# 退出 ends the window with exit code 0.
+# Needs the window of window_query_and_clipboard with the focus on 正品行货, as
+# links_open_addresses leaves it.
+scenario_quit_button() {
+    # Back past the version field.
+    keys "$win" shift+Tab shift+Tab space
+    wait_exit "$win_pid" 30 || fail "tandrel.exe did not end within 30 s of 退出"
+    [ "$exit_status" -eq 0 ] || fail "tandrel.exe ended with $exit_status after 退出"
+    say "退出 ends it with exit code 0"
+}
+
+# --- the installer -----------------------------------------------------------------------------
+# Setup /S installs the zip's files, the Start-menu shortcut and the uninstall entry.
+# Leaves the installed copy for the four after it; uninstaller_removes_all removes it.
+scenario_silent_install() {
+    run_wine "setup /S" 120 "$setup" /S || fail "the installer failed"
+    prefix_idle "setup /S"
+    for f in tandrel.exe platforms/qwindows.dll Uninstall.exe; do
+        [ -f "$dir/$f" ] || fail "the installer did not put $f under Program Files"
+    done
+    (cd "$dir" && find . -type f ! -name Uninstall.exe | sort) >"$tmp/installed"
+    cmp -s "$tmp/zipped" "$tmp/installed" || fail "the installed files differ from the zip's"
+    [ -f "$link" ] || fail "no Start-menu shortcut $link"
+    run_wine "reg query the uninstall entry" 30 reg query "$key" /v UninstallString \
+        >"$tmp/reg" 2>&1 || fail "no uninstall entry $key"
+    say "installed silently: $(wc -l <"$tmp/installed") files, the shortcut and the uninstall entry"
+}
+
+# While the installed tandrel.exe runs, setup /S and Uninstall.exe /S change nothing; in place
+# they exit 2.
+# Needs the installed copy (silent_install); leaves its window running for setup_asks_in_chinese.
+scenario_setup_and_uninstall_while_running() {
+    # The uninstaller's usual form (the one Add/Remove Programs starts) hands over to a copy of
+    # itself in the temporary folder and exits 0 at once, so its result is the files and the
+    # entry afterwards. The in-place form (_?=) gives the exit code.
+    wine 'C:\Program Files\Tandrel\tandrel.exe' >/dev/null 2>&1 &
+    win_pid=$!
+    wait_until 30 shown_window || fail "the installed tandrel.exe showed no window within 30 s"
+    sums "$dir" >"$tmp/sums-before"
+    status=0
+    run_wine "setup /S" 120 "$setup" /S || status=$?
+    [ "$status" -eq 2 ] || fail "setup /S while Tandrel runs exited with $status, not 2"
+    unchanged "setup /S while Tandrel runs"
+    status=0
+    # NSIS reads _?= only unquoted, so the folder goes as two words that Wine joins with a space.
+    run_wine "Uninstall.exe /S _?=" 120 'C:\Program Files\Tandrel\Uninstall.exe' /S \
+        '_?=C:\Program' 'Files\Tandrel' || status=$?
+    [ "$status" -eq 2 ] || fail "Uninstall.exe /S _?= while Tandrel runs exited with $status, not 2"
+    unchanged "Uninstall.exe /S _?= while Tandrel runs"
+    copies_before=$(copy_folders)
+    run_wine "Uninstall.exe /S" 120 'C:\Program Files\Tandrel\Uninstall.exe' /S || true
+    wait_until 30 copy_started || fail "Uninstall.exe /S started no copy of itself within 30 s"
+    wait_until 30 copy_ended || fail "the uninstaller's copy did not end within 30 s"
+    unchanged "Uninstall.exe /S while Tandrel runs"
+    say "while Tandrel runs, setup /S and Uninstall.exe /S exit 2 (in place) and change nothing"
+}
+sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+unchanged() { # WHAT: the installed files and the entry are as they were
+    sums "$dir" | cmp -s - "$tmp/sums-before" || fail "$1 changed the installed files"
+    run_wine "reg query the uninstall entry after $1" 30 reg query "$key" /v UninstallString \
+        >/dev/null 2>&1 || fail "$1 removed the uninstall entry"
+}
+# The copy runs from a folder ~nsuN.tmp of its own in the temporary folder, which stays there
+# after it ends: one more such folder says that a copy was started.
+copy_folders() { find "$WINEPREFIX/drive_c/users" -type d -name '~nsu*.tmp' 2>/dev/null | wc -l; }
+copy_started() { [ "$(copy_folders)" -gt "$copies_before" ]; }
+copy_ended() { [ -z "$(prefix_pids 'nsu[0-9A-F]*\.tmp.Un\.exe')" ]; }
+
+# On a Chinese system, setup asks in Chinese to close Tandrel: Cancel exits 1; Retry once Tandrel
+# has ended goes on to its first page; cancelling there changes nothing.
+# Needs the installed window that setup_and_uninstall_while_running leaves running; ends it.
+scenario_setup_asks_in_chinese() {
+    # Wine's message box gives its text to no tool here (Ctrl+C copies nothing), so the caption
+    # shows the language it speaks and a screenshot shows the question.
+    ask_setup "the first time"
+    caption=$(xdotool getwindowname "$question")
+    [ "$caption" = "Tandrel 安装" ] || fail "setup's question is captioned '$caption', not 'Tandrel 安装'"
+    wait_until 10 painted "$question" || fail "setup's question was not drawn within 10 s"
+    import -window root "$dist/wine-setup-while-running.png"
+    keys "$question" Escape
+    wait_exit "$setup_pid" 30 || fail "setup did not end on Cancel"
+    [ "$exit_status" -eq 1 ] || fail "setup ended with $exit_status on Cancel, not 1"
+    unchanged "setup cancelled while Tandrel runs"
+    say "setup on a Chinese system asks in a box captioned $caption ($dist/wine-setup-while-running.png); Cancel exits 1, nothing changed"
+
+    # Asked again, the user ends Tandrel and chooses Retry (the default button): setup goes on to
+    # its first page, a window of its own; cancelling that (Esc, then Yes) ends it with nothing
+    # changed.
+    ask_setup "the second time"
+    # The installed window still has the focus on its tab strip: back past 正品行货 and the
+    # version field to 退出.
+    keys "$win" shift+Tab shift+Tab shift+Tab space
+    wait_exit "$win_pid" 30 || fail "the installed tandrel.exe did not end on 退出"
+    [ "$exit_status" -eq 0 ] || fail "the installed tandrel.exe ended with $exit_status"
+    say "the installed tandrel.exe starts and ends on 退出"
+    keys "$question" Return
+    wait_until 30 setup_box "$question" ||
+        fail "Retry with Tandrel ended did not go on to setup's first page within 30 s"
+    page=$box
+    wait_until 10 painted "$page" || fail "setup's first page was not drawn within 10 s"
+    import -window root "$dist/wine-setup-after-retry.png"
+    # Esc asks whether to quit setup, in a box of its own; Enter there is Yes.
+    keys "$page" Escape
+    wait_until 30 setup_box "$page" || fail "Esc on setup's first page asked nothing within 30 s"
+    sure=$box
+    sure_caption=$(xdotool getwindowname "$sure")
+    keys "$sure" Return
+    wait_exit "$setup_pid" 30 || fail "setup did not end when cancelled on its first page"
+    unchanged "setup cancelled on its first page"
+    say "Retry once Tandrel has ended goes on to setup's first page ($dist/wine-setup-after-retry.png)"
+    say "Esc there asks in a box captioned $sure_caption; Enter (Yes) ends setup, nothing changed"
+}
+# Starts setup on a Chinese system while Tandrel runs and waits for its question: sets setup_pid
+# and question (the box's window).
+ask_setup() { # WHEN
+    LC_ALL=zh_CN.UTF-8 wine "$setup" >/dev/null 2>&1 &
+    setup_pid=$!
+    wait_until 30 setup_box || fail "setup while Tandrel runs asked nothing within 30 s $1"
+    question=$box
+}
+
+# With Tandrel ended, setup /S over the installed copy, which goes first, leaves the zip's files.
+# Needs the installed copy (silent_install).
+scenario_setup_over_installed_copy() {
+    run_wine "setup /S" 120 "$setup" /S || fail "setup /S over the installed copy, Tandrel ended, failed"
+    prefix_idle "setup /S"
+    (cd "$dir" && find . -type f ! -name Uninstall.exe | sort) | cmp -s - "$tmp/zipped" ||
+        fail "after setup over the installed copy the files differ from the zip's"
+    say "with Tandrel ended, setup /S over the installed copy succeeds"
+}
+
+# The uninstaller removes the files, the shortcut and the uninstall entry.
+# Needs the installed copy (silent_install).
+scenario_uninstaller_removes_all() {
+    uninstall 'C:\Program Files\Tandrel' "$dir"
+    say "the uninstaller removed the files, the shortcut and the entry"
+}
+uninstall() { # FOLDER (Windows) FOLDER (Linux)
+    run_wine "Uninstall.exe /S in $1" 120 "$1\Uninstall.exe" /S || fail "the uninstaller in $1 failed"
+    # The uninstaller runs on from a copy of itself; wait for it. The checks below say what it
+    # left.
+    wait_until 30 absent "$2" || true
+    prefix_idle "Uninstall.exe /S"
+    [ ! -e "$2" ] || fail "left behind in $1: $(cd "$2" && find . | head -n 5)"
+    [ ! -e "$link" ] || fail "the shortcut is left behind"
+    ! run_wine "reg query the uninstall entry" 30 reg query "$key" >/dev/null 2>&1 ||
+        fail "the uninstall entry is left behind"
+}
+
+# Setup /D= installs into a folder of the user's; the next setup without /D= goes there too,
+# replacing it, and Add/Remove Programs still lists one Tandrel.
+scenario_install_into_user_folder() {
+    other_win='C:\Apps\Tandrel'
+    other="$WINEPREFIX/drive_c/Apps/Tandrel"
+    run_wine "setup /S /D=" 120 "$setup" /S "/D=$other_win" || fail "setup /S /D=$other_win failed"
+    prefix_idle "setup /S /D="
+    [ -f "$other/tandrel.exe" ] || fail "setup /D= did not install into $other_win"
+    : >"$other/tandrel.stale"
+    run_wine "the second setup /S" 120 "$setup" /S || fail "the second setup failed"
+    prefix_idle "the second setup /S"
+    [ ! -e "$dir" ] || fail "the second setup went to Program Files, not to $other_win"
+    (cd "$other" && find . -type f ! -name Uninstall.exe ! -name tandrel.stale | sort) |
+        cmp -s - "$tmp/zipped" || fail "the second setup left other files than the zip's"
+    [ -f "$other/tandrel.stale" ] || fail "the second setup removed a file it had not installed"
+    rm "$other/tandrel.stale"
+    run_wine "reg query InstallLocation" 30 reg query "$key" /v InstallLocation >"$tmp/reg" || true
+    tr -d '\r' <"$tmp/reg" | grep -qF "$other_win" || fail "the uninstall entry does not name $other_win"
+    run_wine "reg query the uninstall entries" 30 \
+        reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s >"$tmp/reg" || true
+    entries=$(tr -d '\r' <"$tmp/reg" | grep -c 'DisplayName *REG_SZ *Tandrel$' || true)
+    [ "$entries" -eq 1 ] || fail "$entries uninstall entries named Tandrel, not 1"
+    uninstall "$other_win" "$other"
+    say "setup /D=$other_win, then setup without /D= went there too, one entry; uninstalled"
+}
+
+# Setup over an older release that shipped a file this one does not removes that file too, and
+# the entry names the new version.
+scenario_upgrade_over_older_release() {
+    old_stage=$tmp/old/Tandrel
+    mkdir -p "$tmp/old"
+    cp -r "$dist/stage/Tandrel" "$old_stage"
+    printf 'dropped\r\n' >"$old_stage/licenses/dropped.txt"
+    # shellcheck disable=SC2016 # $INSTDIR is NSIS's
+    { cat "$dist/uninstall-files.nsh"; echo '    !insertmacro REMOVE_FILE "$INSTDIR\licenses\dropped.txt"'; } \
+        >"$tmp/old/files.nsh"
+    makensis -V1 -INPUTCHARSET UTF8 -DVERSION=0.9.0 -DSTAGE="$old_stage" \
+        -DICON="$(pwd)/res/windows/tandrel.ico" -DOUTFILE="$tmp/old/setup.exe" \
+        -DFILES="$tmp/old/files.nsh" -DDIRS="$(pwd)/$dist/uninstall-dirs.nsh" -DSIZE_KB=1 \
+        res/windows/installer.nsi >/dev/null || fail "could not build the older release's setup"
+    run_wine "the older release's setup /S" 120 "$tmp/old/setup.exe" /S ||
+        fail "the older release's setup failed"
+    prefix_idle "the older release's setup /S"
+    [ -f "$dir/licenses/dropped.txt" ] || fail "the older release did not install its extra file"
+    run_wine "setup /S" 120 "$setup" /S || fail "setup over the older release failed"
+    prefix_idle "setup /S"
+    [ ! -e "$dir/licenses/dropped.txt" ] || fail "the older release's dropped file stayed behind"
+    (cd "$dir" && find . -type f ! -name Uninstall.exe | sort) | cmp -s - "$tmp/zipped" ||
+        fail "after setup over the older release the files differ from the zip's"
+    run_wine "reg query DisplayVersion" 30 reg query "$key" /v DisplayVersion >"$tmp/reg" || true
+    tr -d '\r' <"$tmp/reg" | grep -q "REG_SZ *$version\$" ||
+        fail "the uninstall entry does not name $version after the upgrade"
+    uninstall 'C:\Program Files\Tandrel' "$dir"
+    say "setup over an older release removed the file it had dropped; the entry names $version"
+}
+
+# On a Windows older than 10 version 1809 setup /S exits 2 and installs nothing.
+scenario_refused_on_windows7() {
+    windows_version win7
+    status=0
+    run_wine "setup /S on Windows 7" 120 "$setup" /S || status=$?
+    windows_version win10
+    prefix_idle "setup /S on Windows 7"
+    [ "$status" -eq 2 ] || fail "setup /S on Windows 7 exited with $status, not 2"
+    [ ! -e "$dir" ] || fail "setup /S on Windows 7 installed files"
+    ! run_wine "reg query the uninstall entry" 30 reg query "$key" >/dev/null 2>&1 ||
+        fail "setup /S on Windows 7 wrote the uninstall entry"
+    say "setup /S with Wine set to Windows 7 exits 2 and installs nothing"
+}
+windows_version() { # win7, win10...: the Windows that Wine presents itself as
+    run_wine "reg add Version $1" 30 reg add 'HKCU\Software\Wine' /v Version /d "$1" /f \
+        >/dev/null 2>&1 || fail "could not set Wine's Windows version to $1"
+}
+
+# The tests that need no Qt, built as Windows programs, pass under Wine.
+scenario_windows_tests() {
+    # ctest bounds each test that has no bound of its own; the whole run is bounded too.
+    bounded "ctest --preset windows" 600 ctest --preset windows --timeout 120 ||
+        fail "the Windows tests"
+}
+
+# --- which scenarios run -----------------------------------------------------------------------
+# In the order they run.
+all_scenarios="lookup_tool window_query_and_clipboard second_start links_open_addresses
+    quit_button silent_install setup_and_uninstall_while_running setup_asks_in_chinese
+    setup_over_installed_copy uninstaller_removes_all install_into_user_folder
+    upgrade_over_older_release refused_on_windows7 windows_tests"
+# also_runs NAME: the scenarios that run whenever NAME does: what it needs, and what ends what
+# those leave behind (the zip's window; the installed copy and its window), which would stand in
+# the way of the scenarios after them.
+also_runs() {
+    case $1 in
+    window_query_and_clipboard) echo links_open_addresses quit_button ;;
+    second_start | links_open_addresses) echo window_query_and_clipboard ;;
+    quit_button) echo window_query_and_clipboard links_open_addresses ;;
+    silent_install) echo uninstaller_removes_all ;;
+    setup_and_uninstall_while_running) echo silent_install setup_asks_in_chinese ;;
+    setup_asks_in_chinese) echo setup_and_uninstall_while_running ;;
+    setup_over_installed_copy | uninstaller_removes_all) echo silent_install ;;
+    esac
+}
+picked=" "
+pick() { # NAME: NAME and what it also runs will run
+    case $picked in *" $1 "*) return 0 ;; esac
+    picked="$picked$1 "
+    for _also in $(also_runs "$1"); do pick "$_also"; done
+}
+known() { for _known in $all_scenarios; do [ "$_known" != "$1" ] || return 0; done; return 1; }
+
+# --- the run --------------------------------------------------------------------------------------
+if [ $# -eq 0 ]; then
+    for _asked in $all_scenarios; do pick "$_asked"; done
+fi
+for _asked in "$@"; do
+    _asked=${_asked#scenario_}
+    if ! known "$_asked"; then
+        echo "wine-test: no scenario '$_asked'; the scenarios, in the order they run:" >&2
+        for _known in $all_scenarios; do echo "  $_known" >&2; done
+        exit 2
+    fi
+    pick "$_asked"
+done
 
 started=$(date +%s)
 scripts/ensure-packages.sh wine wine64 xvfb xauth xdotool xclip imagemagick x11-utils unzip
@@ -88,313 +516,38 @@ chmod +x "$tmp/bin/xdg-open"
 export PATH="$tmp/bin:$PATH"
 # A fresh prefix, no prompts for Wine's Mono or Gecko add-ons, and quiet.
 export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-wineboot --init >"$tmp/wineboot.log" 2>&1 || { cat "$tmp/wineboot.log" >&2; fail "wineboot"; }
+bounded "wineboot --init" 180 wineboot --init >"$tmp/wineboot.log" 2>&1 ||
+    { cat "$tmp/wineboot.log" >&2; fail "wineboot"; }
 # Debian's Wine 8 presents itself as Windows 7 by default, which setup refuses: Windows 10, as
 # the users have.
-wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
+windows_version win10
 # No window manager here: Wine then takes the X focus that xdotool gives a window as that
 # window's activation, so the keys pressed next reach it.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseTakeFocus /d N /f >/dev/null 2>&1
-say "fresh Wine prefix: $(wine --version 2>/dev/null), $(wine cmd /c ver 2>/dev/null | tr -d '\r' | sed '/^$/d')"
+run_wine "reg add UseTakeFocus" 30 reg add 'HKCU\Software\Wine\X11 Driver' /v UseTakeFocus /d N /f \
+    >/dev/null 2>&1 || fail "could not set UseTakeFocus"
+run_wine "wine --version" 30 --version >"$tmp/wine-version" 2>/dev/null || true
+run_wine "cmd /c ver" 30 cmd /c ver >"$tmp/ver" 2>/dev/null || true
+say "fresh Wine prefix: $(cat "$tmp/wine-version"), $(tr -d '\r' <"$tmp/ver" | sed '/^$/d')"
 
 unzip -q "$zip" -d "$tmp/unzipped"
 app=$tmp/unzipped/Tandrel
-
-# --- tandrel-lookup.exe ----------------------------------------------------------------------
-expect_lookup() { # WHAT WANT_STATUS KEY...
-    what=$1 want=$2
-    shift 2
-    status=0
-    wine "$app/tandrel-lookup.exe" "$@" >"$tmp/win.out" 2>"$tmp/win.err" || status=$?
-    [ "$status" -eq "$want" ] || fail "tandrel-lookup.exe $what: exit $status, not $want"
-    if [ "$want" -eq 2 ]; then
-        [ ! -s "$tmp/win.out" ] || fail "tandrel-lookup.exe $what printed on standard output"
-    else
-        "$lookup" "$@" >"$tmp/linux.out" || true
-        cmp -s "$tmp/win.out" "$tmp/linux.out" || {
-            diff "$tmp/linux.out" "$tmp/win.out" >&2 || true
-            fail "tandrel-lookup.exe $what printed other bytes than the Linux build"
-        }
-    fi
-    say "tandrel-lookup.exe $what: exit $status, $(wc -l <"$tmp/win.out") lines"
-}
-expect_lookup 苹果 0 苹果
-[ "$(wc -l <"$tmp/win.out")" -eq 17 ] || fail "苹果 gave $(wc -l <"$tmp/win.out") lines, not 17"
-expect_lookup "a key in another case (vc)" 0 vc
-expect_lookup "a key without match" 1 没有这种食物
-expect_lookup "without a key" 2
-
-# --- the window from the zip -------------------------------------------------------------------
-shown_window() { # sets win to the shown top-level titled Tandrel, when there is one
-    win=$(xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | head -n 1) && [ -n "$win" ]
-}
-# Setup's windows are captioned "Tandrel " and more.
-setup_box() { # [OTHER THAN]: sets box to a shown window of setup's other than OTHER THAN
-    box=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | grep -vx "${1:-}" |
-        head -n 1) && [ -n "$box" ]
-}
-count_windows() { xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | wc -l; }
-one_window() { [ "$(count_windows)" -eq 1 ]; }
-absent() { [ ! -e "$1" ]; }
-painted() { # WINDOW: more than a background colour shows where WINDOW is
-    [ "$(import -silent -window "$1" -format %k info: 2>/dev/null || echo 0)" -gt 2 ]
-}
-# The window is driven by keys alone, along its tab order (tests/ui/window_test.cpp): it opens
-# with the focus on the tab strip, then come the key box, 查询, the results box, 更新, 退出, the
-# version field, 正品行货 and the tab strip again. Wine windows are not on the accessibility bus.
-keys() { # WINDOW KEY...: gives WINDOW the keyboard, then presses the keys in turn
-    _keys_window=$1
-    shift
-    xdotool windowfocus --sync "$_keys_window" 2>/dev/null || true
-    xdotool key "$@"
-}
-wait_exit() { # PID SECONDS -> sets exit_status, or returns 1 when it still runs
-    # In this shell, not a subshell: only the parent can reap the process, and an unreaped one
-    # still answers kill -0.
-    for _ in $(seq $(($2 * 10))); do
-        if ! kill -0 "$1" 2>/dev/null || ! ps -o stat= -p "$1" | grep -qv Z; then
-            exit_status=0
-            wait "$1" || exit_status=$?
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
-
-t0=$(date +%s.%N)
-wine "$app/tandrel.exe" >"$tmp/window.log" 2>&1 &
-win_pid=$!
-poll 30 shown_window || fail "no window titled Tandrel appeared within 30 s"
-say "window $win titled Tandrel is up after $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s: $(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')"
-
-# The key goes in through the clipboard: xdotool's typing of Chinese does not reach a Wine
-# window intact. Tab enters the key box; Enter there runs the query. Two more Tabs reach the
-# results box, whose lines are read back by selecting all and copying; Wine puts CR LF line ends
-# on the clipboard.
-"$lookup" 苹果 >"$tmp/linux.out"
-printf '苹果' | xclip -selection clipboard
-keys "$win" Tab ctrl+v Return Tab Tab ctrl+a ctrl+c
-copied_results() {
-    timeout 10 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' | sed '/^$/d' >"$tmp/shown"
-    cmp -s "$tmp/shown" "$tmp/linux.out"
-}
-poll 30 copied_results || {
-    diff "$tmp/linux.out" "$tmp/shown" >&2 || true
-    fail "the results box does not list the 17 lines for 苹果 (copied within 30 s)"
-}
-screenshot_window "$win" "$dist/wine-window.png"
-say "query 苹果 pasted and run with Enter: the results box lists the 17 lines; $dist/wine-window.png"
-
-# A second start ends at once, quietly, and leaves one window.
-status=0
-timeout 30 wine "$app/tandrel.exe" >/dev/null 2>&1 || status=$?
-[ "$status" -eq 0 ] || fail "a second tandrel.exe exited with $status"
-poll 10 one_window || fail "$(count_windows) windows 10 s after a second start ended"
-say "a second tandrel.exe exited 0 with one window left"
-
-# 更新 and 正品行货: the address that reaches the system's opener, exactly. Each is pressed with
-# Space once the keys before have moved the focus onto it.
-opened() { [ -s "$tmp/opened" ]; }
-expect_opened() { # WHAT ADDRESS KEY...
-    what=$1 want=$2
-    shift 2
-    : >"$tmp/opened"
-    keys "$win" "$@"
-    poll 10 opened || fail "$what handed nothing to the opener within 10 s"
-    got=$(cat "$tmp/opened")
-    [ "$got" = "$want" ] || fail "$what opened '$got', not '$want'"
-    say "$what hands over $got"
-}
-# From the results box.
-expect_opened 更新 "$maker/?qq=$product_word$version_text" Tab space
-# From 更新, past 退出 and the version field.
-expect_opened 正品行货 "$shop" Tab Tab Tab space
-
-# 退出, back past the version field, ends the program with exit code 0.
-keys "$win" shift+Tab shift+Tab space
-wait_exit "$win_pid" 30 || fail "tandrel.exe did not end within 30 s of 退出"
-[ "$exit_status" -eq 0 ] || fail "tandrel.exe ended with $exit_status after 退出"
-say "退出 ends it with exit code 0"
-
-# --- the installer ---------------------------------------------------------------------------
+# What every installed copy holds, Uninstall.exe aside.
+(cd "$app" && find . -type f | sort) >"$tmp/zipped"
+# Where setup installs by default, its shortcut and its uninstall entry.
 dir="$WINEPREFIX/drive_c/Program Files/Tandrel"
 link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tandrel.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tandrel'
-wine "$setup" /S || fail "the installer failed"
-wineserver -w
-for f in tandrel.exe platforms/qwindows.dll Uninstall.exe; do
-    [ -f "$dir/$f" ] || fail "the installer did not put $f under Program Files"
+
+ran=
+for _scenario in $all_scenarios; do
+    case $picked in *" $_scenario "*) ;; *) continue ;; esac
+    scenario "$_scenario"
+    "scenario_$_scenario"
+    ran="$ran $_scenario"
 done
-(cd "$app" && find . -type f | sort) >"$tmp/zipped"
-(cd "$dir" && find . -type f ! -name Uninstall.exe | sort) >"$tmp/installed"
-cmp -s "$tmp/zipped" "$tmp/installed" || fail "the installed files differ from the zip's"
-[ -f "$link" ] || fail "no Start-menu shortcut $link"
-wine reg query "$key" /v UninstallString >"$tmp/reg" 2>&1 || fail "no uninstall entry $key"
-say "installed silently: $(wc -l <"$tmp/installed") files, the shortcut and the uninstall entry"
-
-# While the installed program runs, setup and the uninstaller leave every file as it was and
-# exit with 2; the uninstaller's usual form (the one Add/Remove Programs starts) hands over to a
-# copy of itself in the temporary folder and exits 0 at once, so its result is the files and the
-# entry afterwards. The in-place form (_?=) gives the exit code.
-sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
-# The copy runs from a folder ~nsuN.tmp of its own in the temporary folder, which stays there
-# after it ends: one more such folder says that a copy was started.
-copy_folders() { find "$WINEPREFIX/drive_c/users" -type d -name '~nsu*.tmp' 2>/dev/null | wc -l; }
-copy_started() { [ "$(copy_folders)" -gt "$copies_before" ]; }
-copy_ended() { ! pgrep -f 'nsu[0-9A-F]*\.tmp.Un\.exe' >/dev/null; }
-wine 'C:\Program Files\Tandrel\tandrel.exe' >/dev/null 2>&1 &
-win_pid=$!
-poll 30 shown_window || fail "the installed tandrel.exe showed no window within 30 s"
-sums "$dir" >"$tmp/sums-before"
-unchanged() { # WHAT: the installed files and the entry are as they were
-    sums "$dir" | cmp -s - "$tmp/sums-before" || fail "$1 changed the installed files"
-    wine reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "$1 removed the uninstall entry"
-}
-status=0
-wine "$setup" /S || status=$?
-[ "$status" -eq 2 ] || fail "setup /S while Tandrel runs exited with $status, not 2"
-unchanged "setup /S while Tandrel runs"
-status=0
-# NSIS reads _?= only unquoted, so the folder goes as two words that Wine joins with a space.
-wine 'C:\Program Files\Tandrel\Uninstall.exe' /S '_?=C:\Program' 'Files\Tandrel' || status=$?
-[ "$status" -eq 2 ] || fail "Uninstall.exe /S _?= while Tandrel runs exited with $status, not 2"
-unchanged "Uninstall.exe /S _?= while Tandrel runs"
-copies_before=$(copy_folders)
-wine 'C:\Program Files\Tandrel\Uninstall.exe' /S || true
-poll 30 copy_started || fail "Uninstall.exe /S started no copy of itself within 30 s"
-poll 30 copy_ended || fail "the uninstaller's copy did not end within 30 s"
-unchanged "Uninstall.exe /S while Tandrel runs"
-say "while Tandrel runs, setup /S and Uninstall.exe /S exit 2 (in place) and change nothing"
-
-# Starts setup on a Chinese system while Tandrel runs and waits for its question: sets
-# setup_pid and question (the box's window).
-ask_setup() { # WHEN
-    LC_ALL=zh_CN.UTF-8 wine "$setup" >/dev/null 2>&1 &
-    setup_pid=$!
-    poll 30 setup_box || fail "setup while Tandrel runs asked nothing within 30 s $1"
-    question=$box
-}
-
-# Interactively, on a Chinese system, setup asks in Chinese to close Tandrel; Cancel ends it with
-# 1 and nothing changed. Wine's message box gives its text to no tool here (Ctrl+C copies
-# nothing), so the caption shows the language it speaks and a screenshot shows the question.
-ask_setup "the first time"
-caption=$(xdotool getwindowname "$question")
-[ "$caption" = "Tandrel 安装" ] || fail "setup's question is captioned '$caption', not 'Tandrel 安装'"
-poll 10 painted "$question" || fail "setup's question was not drawn within 10 s"
-import -window root "$dist/wine-setup-while-running.png"
-keys "$question" Escape
-wait_exit "$setup_pid" 30 || fail "setup did not end on Cancel"
-[ "$exit_status" -eq 1 ] || fail "setup ended with $exit_status on Cancel, not 1"
-unchanged "setup cancelled while Tandrel runs"
-say "setup on a Chinese system asks in a box captioned $caption ($dist/wine-setup-while-running.png); Cancel exits 1, nothing changed"
-
-# Asked again, the user ends Tandrel and chooses Retry (the default button): setup goes on to its
-# first page, a window of its own; cancelling that (Esc, then Yes) ends it with nothing changed.
-ask_setup "the second time"
-# The installed window still has the focus on its tab strip: back past 正品行货 and the version
-# field to 退出.
-keys "$win" shift+Tab shift+Tab shift+Tab space
-wait_exit "$win_pid" 30 || fail "the installed tandrel.exe did not end on 退出"
-[ "$exit_status" -eq 0 ] || fail "the installed tandrel.exe ended with $exit_status"
-say "the installed tandrel.exe starts and ends on 退出"
-keys "$question" Return
-poll 30 setup_box "$question" ||
-    fail "Retry with Tandrel ended did not go on to setup's first page within 30 s"
-page=$box
-poll 10 painted "$page" || fail "setup's first page was not drawn within 10 s"
-import -window root "$dist/wine-setup-after-retry.png"
-# Esc asks whether to quit setup, in a box of its own; Enter there is Yes.
-keys "$page" Escape
-poll 30 setup_box "$page" || fail "Esc on setup's first page asked nothing within 30 s"
-sure=$box
-sure_caption=$(xdotool getwindowname "$sure")
-keys "$sure" Return
-wait_exit "$setup_pid" 30 || fail "setup did not end when cancelled on its first page"
-unchanged "setup cancelled on its first page"
-say "Retry once Tandrel has ended goes on to setup's first page ($dist/wine-setup-after-retry.png)"
-say "Esc there asks in a box captioned $sure_caption; Enter (Yes) ends setup, nothing changed"
-
-# Once it has ended, setup runs again over the installed copy, which goes first.
-wine "$setup" /S || fail "setup /S over the installed copy, Tandrel ended, failed"
-wineserver -w
-(cd "$dir" && find . -type f ! -name Uninstall.exe | sort) | cmp -s - "$tmp/zipped" ||
-    fail "after setup over the installed copy the files differ from the zip's"
-say "with Tandrel ended, setup /S over the installed copy succeeds"
-
-uninstall() { # FOLDER (Windows) FOLDER (Linux)
-    wine "$1\Uninstall.exe" /S || fail "the uninstaller in $1 failed"
-    # The uninstaller runs on from a copy of itself; wait for it.
-    poll 30 absent "$2" || true
-    wineserver -w
-    [ ! -e "$2" ] || fail "left behind in $1: $(cd "$2" && find . | head -n 5)"
-    [ ! -e "$link" ] || fail "the shortcut is left behind"
-    ! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstall entry is left behind"
-}
-uninstall 'C:\Program Files\Tandrel' "$dir"
-say "the uninstaller removed the files, the shortcut and the entry"
-
-# A first installation into a folder of the user's choice; the next setup without /D= goes
-# there too, replacing it, and Add/Remove Programs still lists one Tandrel.
-other_win='C:\Apps\Tandrel'
-other="$WINEPREFIX/drive_c/Apps/Tandrel"
-wine "$setup" /S "/D=$other_win" || fail "setup /S /D=$other_win failed"
-wineserver -w
-[ -f "$other/tandrel.exe" ] || fail "setup /D= did not install into $other_win"
-: >"$other/tandrel.stale"
-wine "$setup" /S || fail "the second setup failed"
-wineserver -w
-[ ! -e "$dir" ] || fail "the second setup went to Program Files, not to $other_win"
-(cd "$other" && find . -type f ! -name Uninstall.exe ! -name tandrel.stale | sort) |
-    cmp -s - "$tmp/zipped" || fail "the second setup left other files than the zip's"
-[ -f "$other/tandrel.stale" ] || fail "the second setup removed a file it had not installed"
-rm "$other/tandrel.stale"
-wine reg query "$key" /v InstallLocation | tr -d '\r' | grep -qF "$other_win" ||
-    fail "the uninstall entry does not name $other_win"
-entries=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s |
-    tr -d '\r' | grep -c 'DisplayName *REG_SZ *Tandrel$' || true)
-[ "$entries" -eq 1 ] || fail "$entries uninstall entries named Tandrel, not 1"
-uninstall "$other_win" "$other"
-say "setup /D=$other_win, then setup without /D= went there too, one entry; uninstalled"
-
-# An older release that shipped a file this one does not: setup over it removes that file too,
-# and the entry names the new version.
-old_stage=$tmp/old/Tandrel
-mkdir -p "$tmp/old"
-cp -r "$dist/stage/Tandrel" "$old_stage"
-printf 'dropped\r\n' >"$old_stage/licenses/dropped.txt"
-# shellcheck disable=SC2016 # $INSTDIR is NSIS's
-{ cat "$dist/uninstall-files.nsh"; echo '    !insertmacro REMOVE_FILE "$INSTDIR\licenses\dropped.txt"'; } \
-    >"$tmp/old/files.nsh"
-makensis -V1 -INPUTCHARSET UTF8 -DVERSION=0.9.0 -DSTAGE="$old_stage" \
-    -DICON="$(pwd)/res/windows/tandrel.ico" -DOUTFILE="$tmp/old/setup.exe" \
-    -DFILES="$tmp/old/files.nsh" -DDIRS="$(pwd)/$dist/uninstall-dirs.nsh" -DSIZE_KB=1 \
-    res/windows/installer.nsi >/dev/null || fail "could not build the older release's setup"
-wine "$tmp/old/setup.exe" /S || fail "the older release's setup failed"
-wineserver -w
-[ -f "$dir/licenses/dropped.txt" ] || fail "the older release did not install its extra file"
-wine "$setup" /S || fail "setup over the older release failed"
-wineserver -w
-[ ! -e "$dir/licenses/dropped.txt" ] || fail "the older release's dropped file stayed behind"
-(cd "$dir" && find . -type f ! -name Uninstall.exe | sort) | cmp -s - "$tmp/zipped" ||
-    fail "after setup over the older release the files differ from the zip's"
-wine reg query "$key" /v DisplayVersion | tr -d '\r' | grep -q "REG_SZ *$version\$" ||
-    fail "the uninstall entry does not name $version after the upgrade"
-uninstall 'C:\Program Files\Tandrel' "$dir"
-say "setup over an older release removed the file it had dropped; the entry names $version"
-
-# On a Windows older than 10 version 1809 setup refuses and installs nothing.
-wine reg add 'HKCU\Software\Wine' /v Version /d win7 /f >/dev/null 2>&1
-status=0
-wine "$setup" /S || status=$?
-wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
-wineserver -w
-[ "$status" -eq 2 ] || fail "setup /S on Windows 7 exited with $status, not 2"
-[ ! -e "$dir" ] || fail "setup /S on Windows 7 installed files"
-! wine reg query "$key" >/dev/null 2>&1 || fail "setup /S on Windows 7 wrote the uninstall entry"
-say "setup /S with Wine set to Windows 7 exits 2 and installs nothing"
-
-# --- the tests without Qt, as Windows programs --------------------------------------------------
-ctest --preset windows || fail "the Windows tests"
-say "all checks passed in $(($(date +%s) - started)) s"
+current_scenario=
+if [ $# -eq 0 ]; then
+    say "all checks passed in $(($(date +%s) - started)) s"
+else
+    say "the scenarios$ran passed in $(($(date +%s) - started)) s"
+fi
