@@ -23,13 +23,14 @@ BUILD_PACKAGES="g++ cmake ninja-build pkg-config
     fonts-arphic-uming fonts-noto-cjk
     qt6-wayland"
 # The tests and benchmarks on top: GoogleTest and Google Benchmark, the X and Wayland servers and
-# window manager they start the window under, the validators, and the accessibility bus they
-# read it over.
+# window manager they start the window under, the validators, the accessibility bus they
+# read it over, and the screen reader that speaks it.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool openbox x11-utils qt6-gtk-platformtheme
     weston
     desktop-file-utils appstream
-    dbus dbus-bin dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0"
+    dbus dbus-bin dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+    orca speech-dispatcher xclip"
 BUILD=build
 
 what=${1:-run}

@@ -15,6 +15,7 @@
 #include "tandrel/lookup/search.h"
 #include "tandrel/platform/shell_open.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QIcon>
 #include <QMouseEvent>
@@ -200,6 +201,21 @@ void TForm1::Button1Click()
         results.append({ &data::kNoMatchNotice, 1 });
     else
         results.append(found);
+    tellScreenReaders(found.size());
+}
+
+void TForm1::tellScreenReaders(std::size_t found)
+{
+    // The caret stays after the last line, where a screen reader reaching the box reads an
+    // empty line: the outcome goes into the box's description, which it reads on arrival, and,
+    // where Qt can say it at once, into an announcement. Neither shows in the window.
+    const QString outcome =
+        found == 0 ? ui::toQString(data::kNoMatchNotice) : QStringLiteral("%1 条结果").arg(found);
+    Memo_show->setAccessibleDescription(outcome);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announcement(Memo_show, outcome);
+    QAccessible::updateAccessibility(&announcement);
+#endif
 }
 
 void TForm1::Edit_SearchKeyDblClick() { Edit_SearchKey->clear(); }

@@ -11,6 +11,7 @@
 #include "form.h"
 #include "ui_Unit1.h"
 
+#include <cstddef>
 #include <functional>
 
 namespace tandrel::ui {
@@ -46,6 +47,7 @@ private:
     void connectHandlers();
     void setTabOrder();
     void openVersioned(const char* site, const char* path);
+    void tellScreenReaders(std::size_t found);
 
     tandrel::ui::SkinData* SkinData1 = nullptr;
     QLabel* StatusPanel = nullptr;

@@ -80,6 +80,21 @@ protected:
     }
 };
 
+// What the window asked screen readers to announce, from the start of the program on; Qt
+// passes each on to its own handler as well.
+QStringList announcements;
+QAccessible::UpdateHandler qtsAccessibilityUpdate = nullptr;
+
+void noteAnnouncements(QAccessibleEvent* event)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement)
+        announcements.append(static_cast<QAccessibleAnnouncementEvent*>(event)->message());
+#endif
+    if (qtsAccessibilityUpdate)
+        qtsAccessibilityUpdate(event);
+}
+
 int messageBoxesOnScreen()
 {
     const auto windows = QApplication::topLevelWidgets();
@@ -122,6 +137,13 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // As when a screen reader listens: Qt sends no accessibility events to anyone otherwise.
+        QAccessible::setActive(true);
+        qtsAccessibilityUpdate = QAccessible::installUpdateHandler(noteAnnouncements);
+    }
+
     void init()
     {
         opened.clear();
@@ -395,11 +417,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("lines");
         QTest::addColumn<QString>("first");
-        QTest::newRow("apple") << "苹果" << 17 << "336/100 (大卡/克) 苹果脯";
-        QTest::newRow("every entry") << "大卡" << 858 << "612/100 (大卡/克) 油炸土豆片";
-        QTest::newRow("lower case") << "vc" << 1 << kVcLine;
-        QTest::newRow("nothing") << "苹果 " << 1 << kNotice;
-        QTest::newRow("empty") << "" << 1 << kNotice;
+        QTest::addColumn<QString>("heard"); // what a screen reader learns of the outcome
+        QTest::newRow("apple") << "苹果" << 17 << "336/100 (大卡/克) 苹果脯"
+                               << "17 条结果";
+        QTest::newRow("every entry") << "大卡" << 858 << "612/100 (大卡/克) 油炸土豆片"
+                                     << "858 条结果";
+        QTest::newRow("lower case") << "vc" << 1 << kVcLine << "1 条结果";
+        QTest::newRow("nothing") << "苹果 " << 1 << kNotice << kNotice;
+        QTest::newRow("empty") << "" << 1 << kNotice << kNotice;
     }
 
     void queryShowsTheResultLinesEachEndedByALineBreak()
@@ -407,9 +432,16 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(int, lines);
         QFETCH(QString, first);
+        QFETCH(QString, heard);
         results()->setPlainText(QStringLiteral("typed by the user\nover two lines"));
         this->key()->setText(key);
+        announcements.clear();
         QTest::mouseClick(button("Button1"), Qt::LeftButton);
+        QCOMPARE(QAccessible::queryAccessibleInterface(results())->text(QAccessible::Description),
+            heard);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QCOMPARE(announcements, QStringList { heard });
+#endif
         const QString text = results()->toPlainText();
         QVERIFY(text.endsWith(u'\n'));
         const QStringList shown = text.chopped(1).split(u'\n');
