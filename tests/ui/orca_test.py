@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """The real window heard through Orca, the screen reader of Linux desktops, driven by real keys.
 
-    orca_test.py BINARY
+    orca_test.py BINARY QT_VERSION
 
 Starts Orca, then BINARY, on a private Xvfb with a window manager (openbox), in a private D-Bus
 session with its own accessibility bus, speech going through speech-dispatcher to a silent ALSA
 device. Orca's debug log holds every string it speaks; the test presses keys as a blind user
 would and checks what was spoken after each: the window's title when it becomes active, the key
 box's label, 查询 as a button, and, on reaching the results box, how many lines a query found or
-that it found none.
+that it found none. From Qt 6.8 on, the window also announces the outcome the moment the query
+ends, and the test hears that too; QT_VERSION is the version the window was built with.
 Exit 0 on success, 1 on a failure, 77 when a tool is missing (CTest: skipped), or 1 for that too
 when TANDREL_TESTS_MUST_RUN is set, as CI sets it.
 """
@@ -32,7 +33,7 @@ KEY_BOX = "输入查询内容(如:苹果):"
 NO_MATCH = "对不起,没有查到您要的信息."
 
 
-def outer(binary):
+def outer(binary, qt_version):
     require({"Xvfb": "xvfb", "xdotool": "xdotool", "xclip": "xclip", "openbox": "openbox",
              "xprop": "x11-utils", "orca": "orca", "speech-dispatcher": "speech-dispatcher"},
             binary)
@@ -42,7 +43,7 @@ def outer(binary):
         cannot_run("another Orca runs for this user, and Orca allows one")
     # Xvfb hands out the lowest free display, so on a machine where other X servers come and go
     # a start can lose its display; up to three runs, each with everything started afresh.
-    return run_in_private_session(__file__, [binary], attempts=3)
+    return run_in_private_session(__file__, [binary, qt_version], attempts=3)
 
 
 class Orca:
@@ -56,6 +57,9 @@ class Orca:
         os.makedirs(config)
         with open(os.path.join(config, "record.conf"), "w", encoding="utf-8") as f:
             f.write(f"GenericExecuteSynth \"echo \\'$DATA\\' >> {self.said}\"\n"
+                    # Without it the module recodes each phrase for its language, and
+                    # speech-dispatcher 0.12 turns every Chinese character into "?".
+                    'GenericDefaultCharset "utf-8"\n'
                     'AddVoice "en" "MALE1" "en"\n'
                     'GenericLanguage "en" "en" "utf-8"\n'
                     'GenericLanguage "zh" "zh" "utf-8"\n')
@@ -122,7 +126,8 @@ def plain(spoken):
     return spoken.rstrip(".").strip()
 
 
-def inner(binary):
+def inner(binary, qt_version):
+    announces = tuple(int(n) for n in qt_version.split(".")[:2]) >= (6, 8)
     deadline(DEADLINE)
     tmp = tempfile.mkdtemp(prefix="tandrel-orca.")
     xvfb = wm = app = orca = None
@@ -170,15 +175,21 @@ def inner(binary):
         step("the key box's label", lambda s: s.startswith(KEY_BOX), "Tab")
         clipboard("苹果")
         # Enter runs the query in the key box; Tab on to 查询, Tab again to the results box.
-        step("查询 as a button", lambda s: re.fullmatch(r"查询 (push )?button", plain(s)),
-             "ctrl+v", "Return", "Tab")
+        keys("ctrl+v", "Return")
+        if announces:
+            step("the announcement when the query for 苹果 ends", lambda s: plain(s) == "17 条结果")
+        step("查询 as a button", lambda s: re.fullmatch(r"查询 (push )?button", plain(s)), "Tab")
         step("the results box after 苹果", lambda s: plain(s) == "17 条结果", "Tab",
              check=lambda said: None if any(s.startswith("查询结果") for s in said)
              else "the box's name was not read")
         clipboard("没有这种食物")
         step("the key box again", lambda s: s.startswith(KEY_BOX), "shift+Tab", "shift+Tab")
+        keys("ctrl+a", "ctrl+v", "Return")
+        if announces:
+            step("the announcement when a query without match ends",
+                 lambda s: plain(s) == plain(NO_MATCH))
         step("the results box after a key without match", lambda s: plain(s) == plain(NO_MATCH),
-             "ctrl+a", "ctrl+v", "Return", "Tab", "Tab")
+             "Tab", "Tab")
         for f in failures:
             print(f"FAIL: {f}")
         return 1 if failures else 0
@@ -193,13 +204,13 @@ def inner(binary):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print("usage: orca_test.py BINARY", file=sys.stderr)
+    if len(sys.argv) != 3:
+        print("usage: orca_test.py BINARY QT_VERSION", file=sys.stderr)
         return 2
     binary = os.path.abspath(sys.argv[1])
     if not inside_private_session():
-        return outer(binary)
-    return inner(binary)
+        return outer(binary, sys.argv[2])
+    return inner(binary, sys.argv[2])
 
 
 if __name__ == "__main__":
