@@ -21,6 +21,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True  # nothing written into the checkout
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts/lib"))
@@ -57,12 +58,12 @@ class Orca:
         os.makedirs(config)
         with open(os.path.join(config, "record.conf"), "w", encoding="utf-8") as f:
             f.write(f"GenericExecuteSynth \"echo \\'$DATA\\' >> {self.said}\"\n"
-                    # Without it the module recodes each phrase for its language, and
-                    # speech-dispatcher 0.12 turns every Chinese character into "?".
-                    'GenericDefaultCharset "utf-8"\n'
                     'AddVoice "en" "MALE1" "en"\n'
-                    'GenericLanguage "en" "en" "utf-8"\n'
-                    'GenericLanguage "zh" "zh" "utf-8"\n')
+                    # The module recodes each phrase to its language's character set, and
+                    # turns what does not fit into "?": every language Orca may ask for (that
+                    # of LANG=C.UTF-8 is "c" on Orca 48) is UTF-8 here.
+                    + "".join(f'GenericLanguage "{lang}" "{lang}" "utf-8"\n'
+                              for lang in ("en", "zh", "c", "C")))
         # The module still opens a sound device: ALSA's null one, so no sound card is needed.
         with open(os.path.join(config, "speechd.conf"), "w", encoding="utf-8") as f:
             f.write(f'AddModule "record" "sd_generic" "{config}/record.conf"\n'
@@ -182,12 +183,17 @@ def inner(binary, qt_version):
         step("the results box after 苹果", lambda s: plain(s) == "17 条结果", "Tab",
              check=lambda said: None if any(s.startswith("查询结果") for s in said)
              else "the box's name was not read")
+        first_read = time.monotonic()
         clipboard("没有这种食物")
         step("the key box again", lambda s: s.startswith(KEY_BOX), "shift+Tab", "shift+Tab")
         keys("ctrl+a", "ctrl+v", "Return")
         if announces:
             step("the announcement when a query without match ends",
                  lambda s: plain(s) == plain(NO_MATCH))
+        # Orca 48 keeps what it generated for an object for up to 2 s, a changed description
+        # included: a box read twice within that time is read as it was. Nobody queries and
+        # tabs back that fast; the test waits it out rather than hear Orca's leftover.
+        time.sleep(max(0.0, first_read + 2.5 - time.monotonic()))
         step("the results box after a key without match", lambda s: plain(s) == plain(NO_MATCH),
              "Tab", "Tab")
         for f in failures:
