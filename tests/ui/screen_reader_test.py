@@ -15,7 +15,6 @@ Exit 0 on success, 1 on a failure, 77 when the AT-SPI packages are missing (CTes
 """
 
 import os
-import select
 import shutil
 import subprocess
 import sys
@@ -26,8 +25,8 @@ sys.dont_write_bytecode = True  # nothing written into the checkout
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts/lib"))
 from atspi_session import (AGAIN, Ended, app_window, deadline, inside_private_session,  # noqa: E402
                            install_recording_opener, node, poll, press, read_opened, read_tree,
-                           require, role, run_in_private_session, start_accessibility_bus, stop,
-                           text, text_selection, window_environment)
+                           require, role, run_in_private_session, start_accessibility_bus,
+                           start_xvfb, stop, text, text_selection, window_environment)
 
 DEADLINE = 12  # seconds for one run; CTest's timeout is the outer guard
 
@@ -61,41 +60,6 @@ def outer(binary, product_word, version_text):
     # Xvfb hands out the lowest free display, so on a machine where other X servers come and go
     # a start can lose its display; up to three runs, each with everything started afresh.
     return run_in_private_session(__file__, [binary, product_word, version_text], attempts=3)
-
-
-def start_xvfb(tmp):
-    """A private X server; its display number comes back on a pipe, so parallel runs never clash."""
-    r, w = os.pipe()
-    # Its log is kept: when the window loses its display, the log says why.
-    log = open(os.path.join(tmp, "xvfb.log"), "wb")
-    # -noreset: a server resets when its last client leaves and refuses one that connects
-    # meanwhile, and the xdotool probe below leaves just before the window comes.
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-         "-noreset"],
-        pass_fds=(w,), stdout=log, stderr=log, cwd=tmp)
-    log.close()
-    os.close(w)
-    number = b""
-    with os.fdopen(r, "rb", buffering=0) as pipe:
-        while not number.endswith(b"\n"):
-            if not select.select([pipe], [], [], 10)[0]:
-                raise RuntimeError("Xvfb gave no display number")
-            chunk = pipe.read(16)
-            if not chunk:
-                raise RuntimeError("Xvfb ended before giving a display number")
-            number += chunk
-    display = ":" + number.decode().strip()
-    # Only a server that answers is handed on; one that went away meanwhile counts as lost.
-    def answers():
-        return subprocess.run(["xdotool", "getdisplaygeometry"],
-                              env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0
-    try:
-        poll(f"Xvfb on {display}", answers, xvfb, 5, step=0.05)
-    except TimeoutError as e:
-        raise Ended(str(e))
-    return xvfb, display
 
 
 def check(Atspi, nodes):
