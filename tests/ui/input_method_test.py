@@ -13,9 +13,10 @@ from a fresh window, its results box empty:
   pingguo, Enter         Enter ends the composition with the Latin letters in the box and runs no
                          query: the results box stays as it was;
   pingguo, click 查询     the query runs on what the input method commits as the focus leaves the
-                         box, and the results box shows what LOOKUP prints for that: the box
-                         commits what it shows while composing, the syllables "ping guo" under
-                         fcitx5 (the no-match notice) and the first candidate 苹果 under IBus.
+                         box, and the results box shows what LOOKUP prints for that: under fcitx5
+                         the syllables "ping guo" (the no-match notice); under IBus the first
+                         candidate 苹果 with Qt 6.4, and nothing with Qt 6.8, which clears the
+                         composition as libpinyin asks, so 查询 queries the empty box (the notice).
 QT_PLUGINS is Qt's plugin directory, where the input methods' Qt modules are.
 Exit 0 on success, 1 on a failure, 77 when the input method, its engine, its Qt module or a tool
 is missing (CTest: skipped), or 1 for that too when TANDREL_TESTS_MUST_RUN is set, as CI sets it.
@@ -53,8 +54,7 @@ class Fcitx5:
     engine = ("/usr/share/fcitx5/addon/pinyin.conf", "fcitx5-chinese-addons")
     plugin_package = "fcitx5-frontend-qt6"
     # While composing, fcitx5's pinyin shows the window its syllables; the candidates are in a
-    # window of its own. When the focus leaves the key box, Qt's fcitx5 module commits what the
-    # box shows, so a click on 查询 queries the syllables, which match nothing.
+    # window of its own.
     composing = "ping guo"
     bus_name = "org.fcitx.Fcitx5"
 
@@ -91,9 +91,9 @@ class Fcitx5:
             os.environ["DBUS_SESSION_BUS_ADDRESS"],
             self.Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
             | self.Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-        overheard.hear(self.monitor, "UpdateFormattedPreedit",
-                       lambda body: "".join(t for t, _ in body.unpack()[0]))
         interface = "org.fcitx.Fcitx.InputContext1"
+        overheard.hear(self.monitor, interface, {"UpdateFormattedPreedit"},
+                       lambda body: ("".join(t for t, _ in body.unpack()[0]), None))
         for kind, member in (("signal", "UpdateFormattedPreedit"), ("method_call", "FocusIn")):
             self.monitor.call_sync(
                 "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -113,6 +113,10 @@ class Fcitx5:
     def ping(self, peer):
         ping(self.session, peer, self.GLib, self.Gio)
 
+    def commits_when_focus_leaves(self, mode):
+        """When the focus leaves the key box, Qt's fcitx5 module commits what the box shows."""
+        return self.composing
+
 
 class IBus:
     name = "ibus"
@@ -121,9 +125,13 @@ class IBus:
     needs = {"ibus-daemon": "ibus"}
     engine = ("/usr/share/ibus/component/libpinyin.xml", "ibus-libpinyin")
     plugin_package = "libqt6gui6"
-    # libpinyin shows the window its first candidate while composing. When the focus leaves the
-    # key box, Qt's IBus module commits what the box shows, so a click on 查询 queries 苹果.
+    # libpinyin shows the window its first candidate while composing.
     composing = KEY
+    # What the window commits when the focus leaves the key box, by the preedit mode IBus sent
+    # with the composition. Qt 6.4's module asks for none and commits what the box shows. Qt
+    # 6.8's asks, and libpinyin's mode is 0, IBUS_ENGINE_PREEDIT_CLEAR: the composition goes and
+    # nothing is committed.
+    COMMITTED_BY_MODE = {None: KEY, 0: ""}
     bus_name = "org.freedesktop.IBus"
 
     def __init__(self, tmp, Gio, GLib):
@@ -162,10 +170,15 @@ class IBus:
     def listen(self, overheard):
         # The daemon passes what it sends to a window on to every connection whose match rule
         # fits, as D-Bus did before it kept eavesdropping for monitors.
-        overheard.hear(self.bus.get_connection(), "UpdatePreeditText", ibus_preedit)
         interface = "org.freedesktop.IBus.InputContext"
-        for kind, member in (("signal", "UpdatePreeditText"), ("method_call", "FocusIn")):
-            self.bus.add_match(f"type='{kind}',interface='{interface}',member='{member}'")
+        # A window that asks for the preedit mode, as Qt 6.8's IBus module does, is sent the form
+        # with the mode, which says whether the composition is committed or cleared when the
+        # focus leaves.
+        preedit_members = {"UpdatePreeditText", "UpdatePreeditTextWithMode"}
+        overheard.hear(self.bus.get_connection(), interface, preedit_members, ibus_preedit)
+        for member in preedit_members:
+            self.bus.add_match(f"type='signal',interface='{interface}',member='{member}'")
+        self.bus.add_match(f"type='method_call',interface='{interface}',member='FocusIn'")
 
     def composes(self):
         """Whether libpinyin is the engine that a focused input gets."""
@@ -174,11 +187,15 @@ class IBus:
     def ping(self, peer):
         ping(self.bus.get_connection(), peer, self.GLib, self.Gio)
 
+    def commits_when_focus_leaves(self, mode):
+        return self.COMMITTED_BY_MODE.get(mode)
+
 
 def ibus_preedit(body):
-    """The text of an UpdatePreeditText signal: (IBusText, cursor, visible)."""
-    ibus_text, _, visible = body.unpack()
-    return ibus_text[2] if visible else ""
+    """(text, mode) of an UpdatePreeditText signal, (IBusText, cursor, visible), with the mode
+    None, or of an UpdatePreeditTextWithMode, the same and the mode."""
+    ibus_text, _, visible, *mode = body.unpack()
+    return (ibus_text[2] if visible else "", mode[0] if mode else None)
 
 
 INPUT_METHODS = {m.name: m for m in (Fcitx5, IBus)}
@@ -209,16 +226,21 @@ class Overheard:
         self.Gio = Gio
         self.lock = threading.Lock()
         self.focus_from = []  # the windows' names on the bus
-        self.preedit = None  # (the window's name on the bus, the text)
+        self.preedit = None  # (the window's name on the bus, the text, the preedit mode or None)
 
-    def hear(self, connection, preedit_member, text_of):
+    def hear(self, connection, interface, preedit_members, text_of):
+        """Listens on connection to the input contexts' interface, where preedit_members are the
+        signals that show the window a composition and text_of reads (text, mode) from one."""
+
         def heard(_connection, message, incoming):
             # Runs on the connection's own thread.
+            if not incoming or message.get_interface() != interface:
+                return message
             kind, member = message.get_message_type(), message.get_member()
-            if incoming and kind == self.Gio.DBusMessageType.SIGNAL and member == preedit_member:
+            if kind == self.Gio.DBusMessageType.SIGNAL and member in preedit_members:
                 with self.lock:
-                    self.preedit = (message.get_destination(), text_of(message.get_body()))
-            elif incoming and kind == self.Gio.DBusMessageType.METHOD_CALL and member == "FocusIn":
+                    self.preedit = (message.get_destination(), *text_of(message.get_body()))
+            elif kind == self.Gio.DBusMessageType.METHOD_CALL and member == "FocusIn":
                 with self.lock:
                     self.focus_from.append(message.get_sender())
             return message
@@ -323,7 +345,7 @@ def compose(window, im, overheard):
     xdotool("type", LETTERS)
 
     def shown():
-        return (overheard.shown() or (None, None))[1]
+        return (overheard.shown() or (None, None, None))[1]
 
     failure = window.wait(f"{im.name} showing {im.composing!r} as the composition",
                           lambda: shown() == im.composing)
@@ -378,14 +400,17 @@ def click_while_composing(window, im, overheard, lookup):
     # have taken in the whole composition before it. The input method sent that to the window
     # ahead of this ping, over the same connection, and the window answers the accessibility
     # bus's question below on the thread that acts on what the connection brought, after that.
-    im.ping(overheard.shown()[0])
+    peer, _, mode = overheard.shown()
+    im.ping(peer)
     if text(window.key) != "":
         return f"the key box holds {text(window.key)!r} while the letters are composed"
-    committed = im.composing
+    committed = im.commits_when_focus_leaves(mode)
+    if committed is None:
+        return f"{im.name} sent the composition with preedit mode {mode}, not seen before"
     expected = expected_lines(lookup, committed)
     window.click(window.query)
-    return window.wait(f"{committed!r} committed and its {len(expected)} lines after a click on "
-                       f"{QUERY}", lambda: text(window.key) == committed
+    return window.wait(f"the key box holding {committed!r} and the {len(expected)} lines for it "
+                       f"after a click on {QUERY}", lambda: text(window.key) == committed
                        and lines_of(window.results) == expected)
 
 
