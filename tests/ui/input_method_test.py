@@ -103,8 +103,9 @@ class Fcitx5:
                 None, self.Gio.DBusCallFlags.NONE, 5000, None)
 
     def composes(self):
-        """Whether pinyin is the input method of the focused input, once the window has asked
-        for the focus: fcitx5 answers this after it took that request, which came first."""
+        """Whether pinyin is the input method of the input with the focus. Asked once the new
+        window has asked fcitx5 for the focus, which fcitx5 takes first: no closed window's input
+        answers."""
         reply = self.session.call_sync(
             self.bus_name, "/controller", "org.fcitx.Fcitx.Controller1", "CurrentInputMethod",
             None, self.GLib.VariantType("(s)"), self.Gio.DBusCallFlags.NO_AUTO_START, 5000, None)
