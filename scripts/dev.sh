@@ -23,13 +23,17 @@ BUILD_PACKAGES="g++ cmake ninja-build pkg-config
     fonts-arphic-uming fonts-noto-cjk
     qt6-wayland"
 # The tests and benchmarks on top: GoogleTest and Google Benchmark, the X and Wayland servers and
-# window manager they start the window under, the validators, the accessibility bus they
-# read it over, and the screen reader that speaks it.
+# window manager they start the window under, the validators, the accessibility bus they read it
+# over, and the two input methods Chinese keys are typed through, each with its pinyin engine
+# and its Qt module (Qt's own IBus module comes with libqt6gui6), IBus's bindings that the
+# test talks to it with, and the screen reader that speaks the window.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool openbox x11-utils qt6-gtk-platformtheme
     weston
     desktop-file-utils appstream
     dbus dbus-bin dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+    fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6
+    ibus ibus-libpinyin gir1.2-ibus-1.0
     orca speech-dispatcher xclip"
 BUILD=build
 

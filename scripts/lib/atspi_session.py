@@ -118,41 +118,6 @@ def poll(what, probe, process, timeout, step=0.1):
         time.sleep(step)
 
 
-def start_xvfb(tmp):
-    """A private X server; its display number comes back on a pipe, so parallel runs never clash."""
-    r, w = os.pipe()
-    # Its log is kept: when the window loses its display, the log says why.
-    log = open(os.path.join(tmp, "xvfb.log"), "wb")
-    # -noreset: a server resets when its last client leaves and refuses one that connects
-    # meanwhile, and the xdotool probe below leaves just before the window comes.
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-         "-noreset"],
-        pass_fds=(w,), stdout=log, stderr=log, cwd=tmp)
-    log.close()
-    os.close(w)
-    number = b""
-    with os.fdopen(r, "rb", buffering=0) as pipe:
-        while not number.endswith(b"\n"):
-            if not select.select([pipe], [], [], 10)[0]:
-                raise RuntimeError("Xvfb gave no display number")
-            chunk = pipe.read(16)
-            if not chunk:
-                raise RuntimeError("Xvfb ended before giving a display number")
-            number += chunk
-    display = ":" + number.decode().strip()
-    # Only a server that answers is handed on; one that went away meanwhile counts as lost.
-    def answers():
-        return subprocess.run(["xdotool", "getdisplaygeometry"],
-                              env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0
-    try:
-        poll(f"Xvfb on {display}", answers, xvfb, 5, step=0.05)
-    except TimeoutError as e:
-        raise Ended(str(e))
-    return xvfb, display
-
-
 def applications(Atspi, pid=None):
     """The applications on the bus, or those of process pid."""
     desktop = Atspi.get_desktop(0)
@@ -257,6 +222,43 @@ def read_opened(path):
             return f.read()
     except FileNotFoundError:
         return None
+
+
+def start_xvfb(tmp):
+    """A private X server, as (process, ":N"), its log in tmp/xvfb.log; its display number comes
+    back on a pipe, so parallel runs never clash. Raises Ended when the server went away before it
+    answered. Needs Xvfb and xdotool."""
+    r, w = os.pipe()
+    # Its log is kept: when the window loses its display, the log says why.
+    log = open(os.path.join(tmp, "xvfb.log"), "wb")
+    # -noreset: a server resets when its last client leaves and refuses one that connects
+    # meanwhile, and the xdotool probe below leaves just before the window comes.
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+         "-noreset"],
+        pass_fds=(w,), stdout=log, stderr=log, cwd=tmp)
+    log.close()
+    os.close(w)
+    number = b""
+    with os.fdopen(r, "rb", buffering=0) as pipe:
+        while not number.endswith(b"\n"):
+            if not select.select([pipe], [], [], 10)[0]:
+                raise RuntimeError("Xvfb gave no display number")
+            chunk = pipe.read(16)
+            if not chunk:
+                raise RuntimeError("Xvfb ended before giving a display number")
+            number += chunk
+    display = ":" + number.decode().strip()
+    # Only a server that answers is handed on; one that went away meanwhile counts as lost.
+    def answers():
+        return subprocess.run(["xdotool", "getdisplaygeometry"],
+                              env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
+    try:
+        poll(f"Xvfb on {display}", answers, xvfb, 5, step=0.05)
+    except TimeoutError as e:
+        raise Ended(str(e))
+    return xvfb, display
 
 
 def start_weston(tmp, socket, *options, config=None):
