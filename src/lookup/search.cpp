@@ -1,7 +1,6 @@
 #include "tandrel/lookup/search.h"
 
 #include <algorithm>
-#include <functional>
 #include <string>
 
 namespace tandrel::lookup {
@@ -19,7 +18,9 @@ std::vector<std::u16string_view> search(std::u16string_view lines, std::u16strin
     for (std::size_t begin = 0; begin < lines.size();) {
         const std::size_t end = std::min(lines.find(u'\n', begin), lines.size());
         const std::u16string_view line = lines.substr(begin, end - begin);
-        if (!std::ranges::search(line, folded, std::ranges::equal_to {}, foldAsciiCase).empty())
+        const auto hit = std::search(line.begin(), line.end(), folded.begin(), folded.end(),
+            [](char16_t unit, char16_t keyUnit) { return foldAsciiCase(unit) == keyUnit; });
+        if (hit != line.end())
             found.push_back(line);
         begin = end + 1;
     }
