@@ -261,6 +261,22 @@ def start_xvfb(tmp):
     return xvfb, display
 
 
+def start_openbox(tmp):
+    """openbox on $DISPLAY, its log in tmp/openbox.log; returns it once it manages the screen.
+    Needs openbox and xprop."""
+    log = open(os.path.join(tmp, "openbox.log"), "wb")
+    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=log, stderr=log, cwd=tmp)
+    log.close()
+
+    def manages():
+        return "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                             capture_output=True, text=True).stdout
+
+    poll("openbox managing the screen", manages, wm, 10, step=0.05)
+    return wm
+
+
+
 def start_weston(tmp, socket, *options, config=None):
     """Weston's headless back end, with no X server, on a socket of the given name in
     $XDG_RUNTIME_DIR, with the weston.ini config or none; its log goes to tmp/weston.log.

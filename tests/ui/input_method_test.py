@@ -33,8 +33,8 @@ sys.dont_write_bytecode = True  # nothing written into the checkout
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts/lib"))
 from atspi_session import (Ended, app_window, cannot_run, deadline,  # noqa: E402
                            inside_private_session, node, poll, read_tree, require,
-                           run_in_private_session, start_accessibility_bus, start_xvfb, stop,
-                           text, window_environment)
+                           run_in_private_session, start_accessibility_bus, start_openbox,
+                           start_xvfb, stop, text, window_environment)
 
 DEADLINE = 60  # seconds for one run; CTest's timeout is the outer guard
 KEY_BOX = "输入查询内容(如:苹果):"
@@ -460,20 +460,6 @@ def private_home(tmp):
                  "DCONF_PROFILE", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
         os.environ.pop(name, None)
     return list(folders)
-
-
-def start_openbox(tmp):
-    """openbox on $DISPLAY, once it manages the screen."""
-    log = open(os.path.join(tmp, "openbox.log"), "wb")
-    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=log, stderr=log, cwd=tmp)
-    log.close()
-
-    def manages():
-        return "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                             capture_output=True, text=True).stdout
-
-    poll("openbox managing the screen", manages, wm, 10, step=0.05)
-    return wm
 
 
 def inner(im_class, binary, lookup):

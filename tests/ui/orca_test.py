@@ -27,7 +27,8 @@ sys.dont_write_bytecode = True  # nothing written into the checkout
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts/lib"))
 from atspi_session import (AGAIN, Ended, app_window, cannot_run, deadline,  # noqa: E402
                            inside_private_session, poll, require, run_in_private_session,
-                           start_accessibility_bus, start_xvfb, stop, window_environment)
+                           start_accessibility_bus, start_openbox, start_xvfb, stop,
+                           window_environment)
 
 DEADLINE = 90  # seconds for one run; CTest's timeout is the outer guard
 KEY_BOX = "输入查询内容(如:苹果):"
@@ -146,10 +147,7 @@ def inner(binary, qt_version):
                           XDG_CONFIG_HOME=os.path.join(home, ".config"),
                           XDG_DATA_HOME=os.path.join(home, ".local", "share"), LANG="C.UTF-8")
         os.environ.pop("XDG_CONFIG_DIRS", None)
-        wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-        poll("openbox to manage the screen", lambda: b"window id" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True).stdout, wm, 10)
+        wm = start_openbox(tmp)
         Atspi, _ = start_accessibility_bus("DISPLAY", "XDG_RUNTIME_DIR", "HOME", "XDG_CONFIG_HOME",
                                 "XDG_DATA_HOME", "LANG")
 
