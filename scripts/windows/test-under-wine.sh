@@ -298,6 +298,9 @@ shot_again() { # WINDOW: shoots it again 200 ms on; true when the shot before is
 shoot_window() { # DPI OUT.png: the window at DPI after a query for 苹果, the focus on 查询; sets size
     run_wine "reg add LogPixels $1" 30 reg add 'HKCU\Control Panel\Desktop' /v LogPixels \
         /t REG_DWORD /d "$1" /f >/dev/null 2>&1 || fail "could not set $1 dpi"
+    # Wine 10 takes the dpi when its server starts (Wine 8 when each program does), so the next
+    # program starts a new one.
+    prefix_idle "setting $1 dpi"
     wine "$app/tandrel.exe" >"$tmp/looks.log" 2>&1 &
     looks_pid=$!
     wait_until 30 shown_window || fail "no window at $1 dpi within 30 s"
@@ -397,9 +400,9 @@ scenario_setup_asks_in_chinese() {
     # its first page, a window of its own; cancelling that (Esc, then Yes) ends it with nothing
     # changed.
     ask_setup "the second time"
-    # The installed window still has the focus on its tab strip: back past 正品行货 and the
-    # version field to 退出.
-    keys "$win" shift+Tab shift+Tab shift+Tab space
+    # A click on 退出 (its middle, in the window's fixed layout at 96 dpi): with setup's box in
+    # front, Wine 10 keeps the keyboard on the box, whatever window is given the focus.
+    xdotool mousemove --window "$win" 344 282 click 1
     wait_exit "$win_pid" 30 || fail "the installed tandrel.exe did not end on 退出"
     [ "$exit_status" -eq 0 ] || fail "the installed tandrel.exe ended with $exit_status"
     say "the installed tandrel.exe starts and ends on 退出"
