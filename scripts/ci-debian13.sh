@@ -1,32 +1,67 @@
 #!/bin/sh
-# CI: today's Debian (13, with Qt 6.8) beside the machine CI runs on. In a fresh Debian 13 root
-# made by scripts/in-debian.sh, nothing in it but a minimal base: the README's test command, the
-# package step (a .deb that depends on Debian 13's libraries, checked by Debian 13's lintian,
-# installed, started and removed), and the window's looks drawn there. Those looks are then
-# compared with the looks this machine's Qt draws (both sets left in build/looks/): the controls'
-# places exactly, the pictures within scripts/compare-looks.sh's bound, so that no Qt release
-# changes the look unseen.
-#   scripts/ci-debian13.sh
+# CI: today's Debian (13, with Qt 6.8) beside the machine CI runs on, in one fresh Debian 13 root
+# made by scripts/in-debian.sh, nothing in it but a minimal base:
+#   - Linux: the README's test command, the package step (a .deb that depends on Debian 13's
+#     libraries, checked by Debian 13's lintian, installed, started and removed), and the window's
+#     looks drawn there. Those looks are then compared with the looks this machine's Qt draws: the
+#     controls' places exactly, the pictures within scripts/compare-looks.sh's bound, so that no
+#     Qt release changes the look unseen.
+#   - Windows, the release build: the resources checked with windres (scripts/ci-windows.sh), then
+#     scripts/windows/test-under-wine.sh, which builds against a MinGW Qt 6.8 made from Debian 13's
+#     source (kept in the project's cache, which the root shares), packs the zip and the
+#     installer, and uses them under Debian 13's Wine.
+# One root serves both, so its minimal base, its Qt and its compilers are set up once.
+#   scripts/ci-debian13.sh                          both
+#   scripts/ci-debian13.sh --windows [SCENARIO...]  the Windows part alone, with those Wine
+#                                                   scenarios (all by default)
+# Left behind in build/debian13/: looks-here/ and looks/ (the two sets of looks) and windows/ (the
+# zip, the installer and the screenshots under Wine), on failure too.
 # As root, or as a user with sudo. TANDREL_TESTS_MUST_RUN goes into the root as it is set here.
 set -eu
 cd "$(dirname "$0")/.."
 say() { echo "ci-debian13: $*"; }
 
-# The two sets of looks stay in the build folder afterwards, to be looked at where they differ.
-out=build/looks
+linux=1
+if [ "${1:-}" = --windows ]; then
+    linux=
+    shift
+fi
+# The scenario names go into the root's command line, so only plain words are taken.
+for scenario in "$@"; do
+    case $scenario in
+    *[!a-z0-9_]* | '') echo "ci-debian13: not a scenario name: '$scenario'" >&2; exit 2 ;;
+    esac
+done
+
+out=build/debian13
 rm -rf "$out"
 mkdir -p "$out"
 
-# This machine's looks, from the build the tests here used (made now when this step runs alone).
-scripts/dev.sh build >/dev/null
-scripts/look-gallery.sh build/bin/look_gallery "$out/here"
-
-started=$(date +%s)
-scripts/in-debian.sh --out "$out" 13 '
+command=
+if [ -n "$linux" ]; then
+    # This machine's looks, from the build the tests here used (made now when this step runs alone).
+    scripts/dev.sh build >/dev/null
+    scripts/look-gallery.sh build/bin/look_gallery "$out/looks-here"
+    command='
     scripts/dev.sh test
     scripts/ci-package.sh
-    scripts/look-gallery.sh build/bin/look_gallery /root/out/debian13'
-say "the Debian 13 root passed in $(($(date +%s) - started)) s"
+    scripts/look-gallery.sh build/bin/look_gallery /root/out/looks'
+fi
+# The Windows packages are copied out whether or not the checks passed, to be looked at.
+command="$command
+    scripts/ci-windows.sh
+    status=0
+    scripts/windows/test-under-wine.sh $* || status=\$?
+    mkdir -p /root/out/windows
+    cp -r build-win64/dist/. /root/out/windows/ 2>/dev/null || true
+    rm -rf /root/out/windows/stage
+    exit \$status"
 
-say "looks on Qt $(cat "$out/here/qt-version.txt") here against Qt $(cat "$out/debian13/qt-version.txt") in Debian 13:"
-scripts/compare-looks.sh "$out/here" "$out/debian13"
+started=$(date +%s)
+scripts/in-debian.sh --out "$out" 13 "$command"
+say "the Debian 13 root passed in $(($(date +%s) - started)) s; the Windows packages are in $out/windows"
+
+if [ -n "$linux" ]; then
+    say "looks on Qt $(cat "$out/looks-here/qt-version.txt") here against Qt $(cat "$out/looks/qt-version.txt") in Debian 13:"
+    scripts/compare-looks.sh "$out/looks-here" "$out/looks"
+fi

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The Windows resources, checked on Linux with MinGW's windres (Debian 12):
+# The Windows resources, checked on Linux with MinGW's windres:
 #   - the resource script the build writes from res/windows/tandrel.rc.in compiles, and read back
 #     it holds one icon group of ten images, the manifest, and a version block with the project's
 #     configured version;
