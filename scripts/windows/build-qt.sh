@@ -35,10 +35,12 @@ CONFIGURE_OPTIONS="-release -shared -nomake examples -nomake tests
     -no-libjpeg -no-icu -no-opengl -no-dbus -no-direct2d
     -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-concurrent
     -no-feature-xml -no-feature-testlib -no-feature-tabletevent -no-feature-directwrite3"
-# 6.8 also leaves out FreeType (GDI draws every glyph; FreeType only served a font engine the
-# window never asks for), GIF and the ODF and Markdown text formats, and compiles each library as
-# a few large sources (a unity build), which takes a cold build on two cores from about 40 minutes
-# to 25. 6.4's options stay word for word as they were, so its cache keeps its key.
+# 6.8 also leaves out FreeType (GDI and DirectWrite draw the glyphs; FreeType only served a
+# font engine of its own, which the window never asks for), GIF and the ODF and Markdown text
+# formats, and compiles each library as a few large sources (a unity build), which takes a cold
+# build on two cores from about 40 minutes to 25. With Direct2D built, Qt draws text at scales
+# other than 1 with DirectWrite, as any stock Qt 6.8 on Windows does; 6.4 drew it with GDI.
+# 6.4's options stay word for word as they were, so its cache keeps its key.
 case $QT_VERSION in
 6.8.*) CONFIGURE_OPTIONS="-release -shared -nomake examples -nomake tests -unity-build
     -qt-zlib -qt-pcre -qt-libpng -no-freetype -qt-harfbuzz -qt-doubleconversion
