@@ -88,7 +88,7 @@ install(FILES ${_changelog_gz} DESTINATION ${_doc_dir})
 
 # The programs go out stripped (CPACK_STRIP_FILES), and as Debian's own tools strip them: plain
 # strip leaves the compilers' .comment and .note sections, which nothing reads.
-if(UNIX AND NOT APPLE AND CMAKE_STRIP)
+if(UNIX AND CMAKE_STRIP)
     foreach(_program tandrel tandrel-lookup)
         if(TARGET ${_program})
             set(_installed "${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${_program}>")
