@@ -86,11 +86,13 @@ void TForm1::fillContent()
 
     Edit_Softver->setText(QString::fromLatin1(kVersionText));
 
+    const QString maker = QString::fromUtf8(settings::kMakerName);
     const QString host = QString::fromLatin1(settings::kMakerHost);
-    Label3->setText(Label3->text() + host);
+    Label3->setText(QString::fromLatin1(kProductName) + u' ' + maker + u' ' + host);
+    Label6->setText(QString::fromUtf8(settings::kPartnerName));
     // The status bar keeps the system's own font, not the window's.
     StatusBar1->setFont(QApplication::font(StatusBar1));
-    StatusPanel = new QLabel(QStringLiteral("Quillmoor 值得关注 ") + host, StatusBar1);
+    StatusPanel = new QLabel(maker + QStringLiteral(" 值得关注 ") + host, StatusBar1);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     StatusBar1->addWidget(StatusPanel, 1);
 }

@@ -247,7 +247,7 @@ private Q_SLOTS:
         QVERIFY(key()->text().isEmpty());
         QVERIFY(results()->toPlainText().isEmpty());
         QVERIFY(!button("Button1")->isDefault());
-        QCOMPARE(form->windowTitle(), QStringLiteral("Tandrel"));
+        QCOMPARE(form->windowTitle(), QString::fromLatin1(tandrel::kProductName));
         QCOMPARE(form->size(), QSize(465, 325));
         const QPixmap banner = get<QLabel>("Image1")->pixmap();
         QCOMPARE(banner.deviceIndependentSize().toSize(), QSize(466, 73));
@@ -446,15 +446,18 @@ private Q_SLOTS:
                 qPrintable(QStringLiteral("row %1 differs").arg(y)));
     }
 
-    void hostNameEndsTheStatusPanelAndTheAboutText()
+    void namesAndHostInTheStatusPanelAndTheAboutText()
     {
+        const QString product = QString::fromLatin1(tandrel::kProductName);
+        const QString maker = QString::fromUtf8(tandrel::settings::kMakerName);
         const QString host = QString::fromLatin1(tandrel::settings::kMakerHost);
         auto* panel = get<QStatusBar>("StatusBar1")->findChild<QLabel*>();
         QVERIFY(panel);
-        QCOMPARE(panel->text(), QStringLiteral("Quillmoor 值得关注 ") + host);
+        QCOMPARE(panel->text(), maker + QStringLiteral(" 值得关注 ") + host);
         // One panel across the whole bar, so all of its text shows.
         QVERIFY(panel->width() >= get<QStatusBar>("StatusBar1")->width() - 4);
-        QCOMPARE(get<QLabel>("Label3")->text(), QStringLiteral("Tandrel Quillmoor ") + host);
+        QCOMPARE(get<QLabel>("Label3")->text(), product + u' ' + maker + u' ' + host);
+        QCOMPARE(get<QLabel>("Label6")->text(), QString::fromUtf8(tandrel::settings::kPartnerName));
     }
 
     void tabOrder_data()
@@ -1009,7 +1012,7 @@ private Q_SLOTS:
         } thrower;
         QEvent e(QEvent::User);
         QCoreApplication::sendEvent(&thrower, &e);
-        QCOMPARE(title, QStringLiteral("Tandrel"));
+        QCOMPARE(title, QString::fromLatin1(tandrel::kProductName));
         QCOMPARE(text, QStringLiteral("boom."));
         QCOMPARE(icon, QMessageBox::Critical);
         QVERIFY(form->isVisible());
