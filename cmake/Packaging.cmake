@@ -1,10 +1,10 @@
 # The Debian package: cpack -G DEB in the build directory writes tandrel_<version>_<arch>.deb.
 # Included last from the top-level CMakeLists.txt so every install rule is already known.
 
-set(CPACK_PACKAGE_NAME tandrel)
+set(CPACK_PACKAGE_NAME "${TANDREL_PACKAGE_NAME}")
 set(CPACK_PACKAGE_VERSION "${TANDREL_RELEASE}")
-set(CPACK_PACKAGE_VENDOR "the Tandrel developers")
-set(CPACK_PACKAGE_CONTACT "Tandrel developers <dev@tandrel.example>")
+set(CPACK_PACKAGE_VENDOR "${TANDREL_DEVELOPER_NAME}")
+set(CPACK_PACKAGE_CONTACT "${TANDREL_DEVELOPER_NAME} <${TANDREL_DEVELOPER_EMAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "food energy lookup for everyday Chinese foods")
 # Debian wants the long description in lines under 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
@@ -38,7 +38,7 @@ set(CPACK_GENERATOR DEB)
 
 # --- what Debian looks for beside the programs --------------------------------------------------
 # Installed on every system: share/doc/tandrel is where others look as well.
-set(_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tandrel)
+set(_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${TANDREL_PACKAGE_NAME})
 
 # The licence in Debian's machine-readable copyright format, made from LICENSE so that its text
 # is kept in one place.
