@@ -57,26 +57,8 @@ configure_file(${PROJECT_SOURCE_DIR}/res/debian/copyright.in
     ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/debian/copyright DESTINATION ${_doc_dir})
 
-# The changelog is kept by hand, one entry per release. Its newest entry must be the release
-# stated at the top of CMakeLists.txt, on the date stated there.
-file(READ ${PROJECT_SOURCE_DIR}/res/debian/changelog _entries)
-set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${TANDREL_RELEASE_DATE}")
-math(EXPR _month "${CMAKE_MATCH_2} - 1")
-list(GET _months ${_month} _month)
-math(EXPR _day "${CMAKE_MATCH_3}")
-set(_date "${_day} ${_month} ${CMAKE_MATCH_1}")
-string(REGEX MATCH "^tandrel \\(([^)]+)\\)" _ "${_entries}")
-set(_newest_version "${CMAKE_MATCH_1}")
-# The first sign-off line is the newest entry's: " -- NAME <ADDRESS>  Mon, 14 Dec 2026 ...".
-string(REGEX MATCH "\n -- [^\n]*  [A-Z][a-z][a-z], 0?([0-9]+ [A-Z][a-z][a-z] [0-9]+) "
-    _ "${_entries}")
-set(_newest_date "${CMAKE_MATCH_1}")
-if(NOT _newest_version STREQUAL TANDREL_RELEASE OR NOT _newest_date STREQUAL _date)
-    message(FATAL_ERROR "The newest entry of res/debian/changelog is version "
-        "'${_newest_version}' of '${_newest_date}', but this is release ${TANDREL_RELEASE} of "
-        "${_date}: give the release its entry there")
-endif()
+# The changelog is kept by hand, one entry per release; CI checks that its newest entry is this
+# release (scripts/check-changelog.sh).
 configure_file(${PROJECT_SOURCE_DIR}/res/debian/changelog ${PROJECT_BINARY_DIR}/debian/changelog
     COPYONLY)
 tandrel_gzip(${PROJECT_BINARY_DIR}/debian/changelog _changelog_gz)

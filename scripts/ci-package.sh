@@ -25,6 +25,8 @@ scripts/ensure-packages.sh dpkg-dev lintian desktop-file-utils appstream xvfb xd
 # The tested build; made here when this step runs alone (a no-op after scripts/dev.sh test).
 scripts/dev.sh build >/dev/null
 package=$(build_setting "$build" TANDREL_PACKAGE_NAME)
+# The package carries the changelog, whose newest entry must be this release.
+scripts/check-changelog.sh "$build"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-package.XXXXXX")
 installed=
