@@ -65,11 +65,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::fillContent()
 {
-    // Neither box shows at first: Memo_Data never does, and Memo1 is on a page not yet picked.
-    // Their lines need not hold up the first frame, then; they are put in right after it, and
-    // before any input could pick the page. The window gets its largest icon then too.
-    // Only a query reads Memo_Data, and this connection, made ahead of the handlers, fills the
-    // boxes first should a query come before the frame.
+    // Both boxes are hidden at first: filled after the first frame, or by a query before it.
     auto* fill = new ui::AfterFirstFrame(this, [this] {
         QIcon icon = windowIcon();
         icon.addPixmap(windowIconPicture(256));
