@@ -7,7 +7,7 @@
 #   scripts/windows/build-qt.sh          build unless the cache is complete; print its prefix last
 #   scripts/windows/build-qt.sh --print  only print the prefix the cache would have
 # The cache is keyed by the Qt version and a hash of the configure options and the toolchain
-# file, so changing either builds a fresh Qt beside the old one (README.md says how long it takes).
+# file, so changing either builds a fresh Qt beside the old one (docs/DEVELOPING.md says how long it takes).
 # Installs what it needs (as root, or with sudo).
 set -eu
 cd "$(dirname "$0")/../.."
