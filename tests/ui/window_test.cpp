@@ -801,7 +801,8 @@ private Q_SLOTS:
         // The skin's button line, at the middle of the left edge.
         QCOMPARE(skinned.pixelColor(0, skinned.height() / 2), QColor(0x9aa7b6));
 
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tandrel"), QStringLiteral("x"));
+        QMessageBox box(
+            QMessageBox::Critical, QString::fromLatin1(tandrel::kProductName), QStringLiteral("x"));
         box.show();
         const auto buttons = box.findChildren<QPushButton*>();
         QVERIFY(!buttons.isEmpty());
@@ -831,7 +832,8 @@ private Q_SLOTS:
     // leaves the switch where it was restyles nothing.
     void skinFollowsHighContrastWhileTheWindowIsOpen()
     {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tandrel"), QStringLiteral("x"));
+        QMessageBox box(
+            QMessageBox::Critical, QString::fromLatin1(tandrel::kProductName), QStringLiteral("x"));
         box.show();
         StyleChanges changes(get<QLabel>("Label5"));
         expectSkin(true, &box);
