@@ -749,19 +749,21 @@ private Q_SLOTS:
         // The query is the product word and whatever the version field holds, as it holds it.
         const QString word = QString::fromLatin1(tandrel::kProductWord);
         const QString v = QString::fromLatin1(tandrel::kVersionText);
-        QTest::newRow("more tools")
-            << u"Label5"_s << v << maker + u"/XiaZai/?cls=12&qq="_s + word + v;
-        QTest::newRow("update") << u"Button2"_s << v << maker + u"/?qq="_s + word + v;
-        QTest::newRow("partner") << u"Label6"_s << v << partner + u"/?qq="_s + word + v;
+        QTest::newRow("more tools") << "Label5" << v << maker + u"/XiaZai/?cls=12&qq="_s + word + v;
+        QTest::newRow("update") << "Button2" << v << maker + u"/?qq="_s + word + v;
+        QTest::newRow("partner") << "Label6" << v << partner + u"/?qq="_s + word + v;
         QTest::newRow("shop") << "Button4" << v << shop;
-        QTest::newRow("more tools, no version")
-            << "Label5" << u""_s << maker + u"/XiaZai/?cls=12&qq="_s + word;
-        QTest::newRow("update, no version") << "Button2" << u""_s << maker + u"/?qq="_s + word;
-        QTest::newRow("partner, no version") << "Label6" << u""_s << partner + u"/?qq="_s + word;
+        QTest::newRow("more tools, no version") << "Label5"
+                                                << "" << maker + u"/XiaZai/?cls=12&qq="_s + word;
+        QTest::newRow("update, no version") << "Button2"
+                                            << "" << maker + u"/?qq="_s + word;
+        QTest::newRow("partner, no version") << "Label6"
+                                             << "" << partner + u"/?qq="_s + word;
         QTest::newRow("shop, no version") << "Button4"
                                           << "" << shop;
         QTest::newRow("update, version as typed")
-            << "Button2" << u" 2.0 &x=%41#é"_s << maker + u"/?qq="_s + word + u" 2.0 &x=%41#é"_s;
+            << "Button2"
+            << " 2.0 &x=%41#é" << maker + u"/?qq="_s + word + u" 2.0 &x=%41#é"_s;
     }
 
     void linksOpenTheirAddresses()
@@ -885,9 +887,8 @@ private Q_SLOTS:
         const QString query =
             QString::fromLatin1(tandrel::kProductWord) + QString::fromLatin1(tandrel::kVersionText);
         QTest::newRow("more tools")
-            << u"Label5"_s << 0 << QStringList { maker + u"/XiaZai/?cls=12&qq="_s + query };
-        QTest::newRow("partner") << u"Label6"_s << 2
-                                 << QStringList { partner + u"/?qq="_s + query };
+            << "Label5" << 0 << QStringList { maker + u"/XiaZai/?cls=12&qq="_s + query };
+        QTest::newRow("partner") << "Label6" << 2 << QStringList { partner + u"/?qq="_s + query };
         QTest::newRow("partner, page not shown") << "Label6" << 0 << QStringList {};
     }
 
