@@ -1,10 +1,10 @@
 # The Debian package: cpack -G DEB in the build directory writes tandrel_<version>_<arch>.deb.
 # Included last from the top-level CMakeLists.txt so every install rule is already known.
 
-set(CPACK_PACKAGE_NAME tandrel)
+set(CPACK_PACKAGE_NAME "${TANDREL_PACKAGE_NAME}")
 set(CPACK_PACKAGE_VERSION "${TANDREL_RELEASE}")
-set(CPACK_PACKAGE_VENDOR "the Tandrel developers")
-set(CPACK_PACKAGE_CONTACT "Tandrel developers <dev@tandrel.example>")
+set(CPACK_PACKAGE_VENDOR "${TANDREL_DEVELOPER_NAME}")
+set(CPACK_PACKAGE_CONTACT "${TANDREL_DEVELOPER_NAME} <${TANDREL_DEVELOPER_EMAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "food energy lookup for everyday Chinese foods")
 # Debian wants the long description in lines under 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
@@ -38,7 +38,7 @@ set(CPACK_GENERATOR DEB)
 
 # --- what Debian looks for beside the programs --------------------------------------------------
 # Installed on every system: share/doc/tandrel is where others look as well.
-set(_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tandrel)
+set(_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${TANDREL_PACKAGE_NAME})
 
 # The licence in Debian's machine-readable copyright format, made from LICENSE so that its text
 # is kept in one place.
@@ -57,26 +57,8 @@ configure_file(${PROJECT_SOURCE_DIR}/res/debian/copyright.in
     ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/debian/copyright DESTINATION ${_doc_dir})
 
-# The changelog is kept by hand, one entry per release. Its newest entry must be the release
-# stated at the top of CMakeLists.txt, on the date stated there.
-file(READ ${PROJECT_SOURCE_DIR}/res/debian/changelog _entries)
-set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${TANDREL_RELEASE_DATE}")
-math(EXPR _month "${CMAKE_MATCH_2} - 1")
-list(GET _months ${_month} _month)
-math(EXPR _day "${CMAKE_MATCH_3}")
-set(_date "${_day} ${_month} ${CMAKE_MATCH_1}")
-string(REGEX MATCH "^tandrel \\(([^)]+)\\)" _ "${_entries}")
-set(_newest_version "${CMAKE_MATCH_1}")
-# The first sign-off line is the newest entry's: " -- NAME <ADDRESS>  Mon, 14 Dec 2026 ...".
-string(REGEX MATCH "\n -- [^\n]*  [A-Z][a-z][a-z], 0?([0-9]+ [A-Z][a-z][a-z] [0-9]+) "
-    _ "${_entries}")
-set(_newest_date "${CMAKE_MATCH_1}")
-if(NOT _newest_version STREQUAL TANDREL_RELEASE OR NOT _newest_date STREQUAL _date)
-    message(FATAL_ERROR "The newest entry of res/debian/changelog is version "
-        "'${_newest_version}' of '${_newest_date}', but this is release ${TANDREL_RELEASE} of "
-        "${_date}: give the release its entry there")
-endif()
+# The changelog is kept by hand, one entry per release; CI checks that its newest entry is this
+# release (scripts/check-changelog.sh).
 configure_file(${PROJECT_SOURCE_DIR}/res/debian/changelog ${PROJECT_BINARY_DIR}/debian/changelog
     COPYONLY)
 tandrel_gzip(${PROJECT_BINARY_DIR}/debian/changelog _changelog_gz)
@@ -88,7 +70,7 @@ install(FILES ${_changelog_gz} DESTINATION ${_doc_dir})
 
 # The programs go out stripped (CPACK_STRIP_FILES), and as Debian's own tools strip them: plain
 # strip leaves the compilers' .comment and .note sections, which nothing reads.
-if(UNIX AND NOT APPLE AND CMAKE_STRIP)
+if(UNIX AND CMAKE_STRIP)
     foreach(_program tandrel tandrel-lookup)
         if(TARGET ${_program})
             set(_installed "${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${_program}>")

@@ -1,9 +1,12 @@
-# Build-time settings: the web addresses the window opens. The real sites are the packager's to
-# set; the defaults sit on reserved example domains. Everything that shows the maker's host name
-# derives it from TANDREL_MAKER_SITE, so the status bar, the About page and the banner agree.
+# Build-time settings: the names the window shows and the web addresses it opens. The real ones
+# are the packager's to set; the defaults sit on reserved example domains. Everything that shows
+# the maker's host name derives it from TANDREL_MAKER_SITE, so the status bar, the About page and
+# the banner agree.
 
+set(TANDREL_MAKER_NAME "Quillmoor" CACHE STRING "The maker's name, as the window shows it")
 set(TANDREL_MAKER_SITE "https://quillmoor.example" CACHE STRING
     "Root address of the maker's site (http or https, host, no trailing slash)")
+set(TANDREL_PARTNER_NAME "Brenvask" CACHE STRING "The partner's name, the caption of its link")
 set(TANDREL_PARTNER_SITE "https://brenvask.example" CACHE STRING
     "Root address of the partner site (http or https, host, no trailing slash)")
 set(TANDREL_SHOP_LINK
@@ -19,6 +22,15 @@ foreach(_setting TANDREL_MAKER_SITE TANDREL_PARTNER_SITE)
         message(FATAL_ERROR "${_setting} is \"${${_setting}}\": it must be an absolute http or "
             "https address with a host and nothing after it, not even a trailing slash, "
             "e.g. https://quillmoor.example")
+    endif()
+endforeach()
+
+# The names go into C++ and shell text as they are, so quotes, backslashes, dollars and line
+# breaks are refused rather than escaped.
+foreach(_setting TANDREL_MAKER_NAME TANDREL_PARTNER_NAME)
+    if("${${_setting}}" STREQUAL "" OR "${${_setting}}" MATCHES "[\"\\$`\n\r\t]")
+        message(FATAL_ERROR "${_setting} is \"${${_setting}}\": it must be a name of one line, "
+            "without quotes, backslashes, dollars or backquotes")
     endif()
 endforeach()
 

@@ -11,6 +11,7 @@ enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."
 . scripts/lib/checks.sh
 . scripts/lib/private-xvfb.sh
+. scripts/lib/build-settings.sh
 root=$(pwd)
 build=build
 
@@ -23,6 +24,9 @@ scripts/ensure-packages.sh dpkg-dev lintian desktop-file-utils appstream xvfb xd
     >/dev/null
 # The tested build; made here when this step runs alone (a no-op after scripts/dev.sh test).
 scripts/dev.sh build >/dev/null
+package=$(build_setting "$build" TANDREL_PACKAGE_NAME)
+# The package carries the changelog, whose newest entry must be this release.
+scripts/check-changelog.sh "$build"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-package.XXXXXX")
 installed=
@@ -31,16 +35,16 @@ cleanup() {
     if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
     rm -rf "$tmp"
     # Leave the machine as it was, also when a check above failed.
-    [ -z "$installed" ] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y tandrel >/dev/null
+    [ -z "$installed" ] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y "$package" >/dev/null
 }
 trap cleanup EXIT HUP INT TERM
 
 # --- build the package ---------------------------------------------------------------------
-rm -f "$build"/tandrel_*.deb
+rm -f "$build/$package"_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
-set -- "$root/$build"/tandrel_*.deb
+set -- "$root/$build/$package"_*.deb
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
-    fail "cpack did not leave exactly one tandrel_*.deb in $build"
+    fail "cpack did not leave exactly one ${package}_*.deb in $build"
 fi
 deb=$1
 say "built $(basename "$deb")"
@@ -114,7 +118,7 @@ wait "$app" 2>/dev/null || true
 app=
 
 # --- and away again ------------------------------------------------------------------------
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y tandrel >/dev/null
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y "$package" >/dev/null
 installed=
 if [ -e /usr/bin/tandrel ] || [ -e "/usr/share/applications/$id.desktop" ]; then
     fail "files are left behind after removing the package"

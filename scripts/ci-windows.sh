@@ -38,6 +38,7 @@ trap 'rm -rf "$out"' EXIT HUP INT TERM
 
 # The version as configured, in the four numbers of the version blocks.
 version=$(build_setting "$build" TANDREL_VERSION)
+product=$(build_setting "$build" TANDREL_PRODUCT_NAME)
 case "$version" in
 *.*.*.*) ;;
 *) echo "ci-windows: no four-number version in $build/tandrel-settings.txt: '$version'" >&2; exit 1 ;;
@@ -66,7 +67,7 @@ check_resources tandrel "$build/res/windows/tandrel.rc" \
 check_resources tandrel-lookup "$build/res/windows/tandrel-lookup.rc" \
     "^ *FILEVERSION $commas\$" "^ *PRODUCTVERSION $commas\$" \
     "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
-    'VALUE "OriginalFilename", "tandrel-lookup.exe"' 'VALUE "ProductName", "Tandrel"' \
+    'VALUE "OriginalFilename", "tandrel-lookup.exe"' "VALUE \"ProductName\", \"$product\"" \
     'VALUE "Translation", 0x409, 1252' '^1 24 /\* RT_MANIFEST \*/'
 # The window's manifest asks for common controls 6; the console tool's has no controls to ask for.
 for manifest in tandrel:controls tandrel-lookup:; do

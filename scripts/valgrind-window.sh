@@ -22,10 +22,13 @@ enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."
 . scripts/lib/checks.sh
 . scripts/lib/private-xvfb.sh
+. scripts/lib/build-settings.sh
 scripts/ensure-packages.sh valgrind >/dev/null
 scripts/dev.sh packages >/dev/null
 if [ $# -eq 0 ]; then scripts/dev.sh build >/dev/null; fi
 bin=${1:-build/bin/tandrel}
+# The window's title is the product's name its build was configured with.
+product=$(build_setting "$(dirname "$bin")/.." TANDREL_PRODUCT_NAME)
 out=build-valgrind
 mkdir -p "$out"
 log=$out/memcheck.log
@@ -65,7 +68,7 @@ app=$!
 win=
 shown() {
     kill -0 "$app" 2>/dev/null || fail "the program ended before its window appeared; see $log"
-    win=$(xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | head -n 1) && [ -n "$win" ]
+    win=$(xdotool search --onlyvisible --name "^$product\$" 2>/dev/null | head -n 1) && [ -n "$win" ]
 }
 wait_until 120 shown || fail "the window did not appear within 120 s; see $log"
 echo "valgrind-window: window up after $(($(date +%s) - start)) s"

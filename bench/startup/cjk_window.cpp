@@ -3,6 +3,8 @@
 // captions, a status bar in the system font), and nothing more: no table, skin or banner. What
 // Tandrel takes beyond this is its own work, not the price of its fonts.
 
+#include "tandrel/build_info.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,7 +53,10 @@ int main(int argc, char** argv)
     status->setGeometry(0, 299, 465, 26);
     status->setSizeGripEnabled(false);
     status->setFont(QApplication::font(status));
-    status->addWidget(new QLabel(QStringLiteral("Quillmoor 值得关注 quillmoor.example")), 1);
+    status->addWidget(
+        new QLabel(QString::fromUtf8(tandrel::settings::kMakerName) + QStringLiteral(" 值得关注 ")
+            + QString::fromLatin1(tandrel::settings::kMakerHost)),
+        1);
 
     window.show();
     return app.exec();

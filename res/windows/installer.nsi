@@ -2,7 +2,8 @@
 ; uninstaller registered with Add/Remove Programs that removes exactly what was installed.
 ; Built by scripts/windows/package.sh, which passes:
 ;   PRODUCT   the product's name, TANDREL_PRODUCT_NAME of CMakeLists.txt
-;   VERSION   the release, three numbers     STAGE     the folder Tandrel/ of the zip
+;   PUBLISHER who makes it, TANDREL_DEVELOPER_NAME of CMakeLists.txt
+;   VERSION   the release, three numbers     STAGE     the folder PRODUCT/ of the zip
 ;   OUTFILE   the installer to write         ICON      res/windows/tandrel.ico
 ;   FILES / DIRS  include files listing what STAGE holds (INSTALLED_FILE and INSTALLED_DIR lines)
 ;   SIZE_KB   what STAGE holds, for Add/Remove Programs
@@ -33,6 +34,9 @@ AllowSkipFiles off
 ; and setup would no longer see a running copy by it.
 !ifndef PRODUCT
     !error "PRODUCT is not given: build the installer with scripts/windows/package.sh, which passes TANDREL_PRODUCT_NAME"
+!endif
+!ifndef PUBLISHER
+    !error "PUBLISHER is not given: build the installer with scripts/windows/package.sh, which passes TANDREL_DEVELOPER_NAME"
 !endif
 !define MUTEX "${PRODUCT}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
@@ -531,7 +535,7 @@ Function un.onInit
     Call un.WaitUntilNotRunning
 FunctionEnd
 
-Section "Tandrel"
+Section "${PRODUCT}"
     ; Again: a copy may have started while the pages waited.
     Call WaitUntilNotRunning
     Call RefuseForeignFolder
@@ -578,7 +582,7 @@ Section "Tandrel"
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "the Tandrel developers"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tandrel.exe"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'

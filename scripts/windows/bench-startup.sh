@@ -36,16 +36,18 @@ for zip in "$@"; do
     unzip -q "$zip" -d "$tmp/app$n"
 done
 
-shown() {
-    win=$(xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | head -n 1) && [ -n "$win" ] &&
+# A zip holds one folder, named after the product, which is the window's title too.
+shown() { # TITLE
+    win=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$win" ] &&
         [ "$(import -silent -window "$win" -format %k info: 2>/dev/null || echo 0)" -gt 2 ]
 }
 # One start: prints its milliseconds.
 start_once() {
+    product=$(ls "$1")
     t0=$(date +%s%N)
-    wine "$1/Tandrel/tandrel.exe" >/dev/null 2>&1 &
+    wine "$1/$product/tandrel.exe" >/dev/null 2>&1 &
     pid=$!
-    wait_until 60 shown || { echo "bench-startup: no window from $1 within 60 s" >&2; exit 1; }
+    wait_until 60 shown "$product" || { echo "bench-startup: no window from $1 within 60 s" >&2; exit 1; }
     t1=$(date +%s%N)
     timeout 30 wine taskkill /im tandrel.exe >/dev/null 2>&1 || true
     wait "$pid" || true

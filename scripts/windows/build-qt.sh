@@ -7,7 +7,7 @@
 #   scripts/windows/build-qt.sh          build unless the cache is complete; print its prefix last
 #   scripts/windows/build-qt.sh --print  only print the prefix the cache would have
 # The cache is keyed by the Qt version and a hash of the configure options and the toolchain
-# file, so changing either builds a fresh Qt beside the old one (README.md says how long it takes).
+# file, so changing either builds a fresh Qt beside the old one (docs/DEVELOPING.md says how long it takes).
 # Installs what it needs (as root, or with sudo).
 set -eu
 cd "$(dirname "$0")/../.."
@@ -22,25 +22,16 @@ case $QT_VERSION in
 '') echo "build-qt: no qt6-base-dev installed: run scripts/dev.sh packages first" >&2; exit 1 ;;
 *) echo "build-qt: the Linux Qt is $host_qt; this script knows how to build 6.4 and 6.8" >&2; exit 1 ;;
 esac
-# Only what the window needs: Core, Gui, Widgets, the windows platform plugin and the Windows
-# styles. Accessibility stays on, because the screen-reader names depend on it.
-# -no-feature-directwrite3 keeps GDI's font database, the one Qt 6.4 always used. 6.4.2 builds
-# without Direct2D, which only trims, and then needs DirectWrite 3 said off to link qwindows.dll
-# (it refers to the DirectWrite font database it did not build). 6.8.2 does not compile its font
-# code without Direct2D (a font-file loader it declares for DirectWrite is defined only with
-# Direct2D; with DirectWrite off, a header still names DirectWrite's types), so it keeps Direct2D
-# and leaves out only the Direct2D platform plugin (direct2d1_1), which the window does not use.
+# Only what the window needs, accessibility included for the screen-reader names. Without
+# Direct2D, 6.4.2 links qwindows.dll only with DirectWrite 3 off as well.
 CONFIGURE_OPTIONS="-release -shared -nomake examples -nomake tests
     -qt-zlib -qt-pcre -qt-libpng -qt-freetype -qt-harfbuzz -qt-doubleconversion
     -no-libjpeg -no-icu -no-opengl -no-dbus -no-direct2d
     -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-concurrent
     -no-feature-xml -no-feature-testlib -no-feature-tabletevent -no-feature-directwrite3"
-# 6.8 also leaves out FreeType (GDI and DirectWrite draw the glyphs; FreeType only served a
-# font engine of its own, which the window never asks for), GIF and the ODF and Markdown text
-# formats, and compiles each library as a few large sources (a unity build), which takes a cold
-# build on two cores from about 40 minutes to 25. With Direct2D built, Qt draws text at scales
-# other than 1 with DirectWrite, as any stock Qt 6.8 on Windows does; 6.4 drew it with GDI.
-# 6.4's options stay word for word as they were, so its cache keeps its key.
+# 6.8.2's font code does not compile without Direct2D, so only its Direct2D plugin is left out;
+# with Direct2D built, text at scales other than 1 is drawn by DirectWrite, not GDI. The options
+# are the cache key: change 6.4's and its cached Qt is built again.
 case $QT_VERSION in
 6.8.*) CONFIGURE_OPTIONS="-release -shared -nomake examples -nomake tests -unity-build
     -qt-zlib -qt-pcre -qt-libpng -no-freetype -qt-harfbuzz -qt-doubleconversion

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the Windows program (scripts/windows/build.sh) and packs it into build-win64/dist/:
-#   Tandrel-<version>-win64.zip   a folder Tandrel/ that runs where it is unpacked
-#   Tandrel-<version>-setup.exe   an installer (NSIS), per machine, with an uninstaller
+#   PRODUCT-<version>-win64.zip   a folder PRODUCT/ that runs where it is unpacked
+#   PRODUCT-<version>-setup.exe   an installer (NSIS), per machine, with an uninstaller
+# PRODUCT being the product's name the build was configured with.
 #   scripts/windows/package.sh
 # Installs what it needs (as root, or with sudo). Prints what it wrote and the sizes.
 set -eu
@@ -18,9 +19,10 @@ version=$(build_setting "$build" TANDREL_RELEASE)
 # The installer's name for the product, and the single-instance mutex it looks for, are the
 # program's own.
 product=$(build_setting "$build" TANDREL_PRODUCT_NAME)
+publisher=$(build_setting "$build" TANDREL_DEVELOPER_NAME)
 
 dist=$build/dist
-stage=$dist/stage/Tandrel
+stage=$dist/stage/$product
 rm -rf "$dist"
 mkdir -p "$stage/platforms" "$stage/styles" "$stage/licenses/Qt"
 
@@ -54,7 +56,7 @@ done | sort -u | while read -r dll; do
 done)
 [ -z "$missing" ] || fail "imported but not shipped: $missing"
 
-(cd "$dist/stage" && zip -qr9X "$root/$dist/Tandrel-$version-win64.zip" Tandrel)
+(cd "$dist/stage" && zip -qr9X "$root/$dist/$product-$version-win64.zip" "$product")
 
 # What an installed copy holds, for the uninstaller, which removes exactly that, and for setup,
 # which takes a folder holding nothing else for a copy of its own: every file, then every folder
@@ -66,12 +68,12 @@ dirs=$dist/installed-dirs.nsh
 (cd "$stage" && find . -mindepth 1 -type d | sed 's|^\./||; s|/|\\|g' | sort -r |
     sed 's|^\(.*\)$|    !insertmacro INSTALLED_DIR "\1"|') >"$dirs"
 size_kb=$(du -sk "$stage" | cut -f1)
-makensis -V2 -INPUTCHARSET UTF8 -DPRODUCT="$product" \
+makensis -V2 -INPUTCHARSET UTF8 -DPRODUCT="$product" -DPUBLISHER="$publisher" \
     -DVERSION="$version" -DSTAGE="$root/$stage" -DICON="$root/res/windows/tandrel.ico" \
-    -DOUTFILE="$root/$dist/Tandrel-$version-setup.exe" -DFILES="$root/$files" -DDIRS="$root/$dirs" \
+    -DOUTFILE="$root/$dist/$product-$version-setup.exe" -DFILES="$root/$files" -DDIRS="$root/$dirs" \
     -DSIZE_KB="$size_kb" res/windows/installer.nsi
 
 echo "package: the folder holds $(find "$stage" -type f | wc -l) files, $(du -sh "$stage" | cut -f1)"
-for f in "$dist/Tandrel-$version-win64.zip" "$dist/Tandrel-$version-setup.exe"; do
+for f in "$dist/$product-$version-win64.zip" "$dist/$product-$version-setup.exe"; do
     echo "package: $f $(du -h "$f" | cut -f1) ($(stat -c %s "$f") bytes)"
 done

@@ -85,15 +85,15 @@ prefix_pids() {
     done
 }
 
-# The window's helpers. Setup's windows are captioned "Tandrel " and more.
-shown_window() { # sets win to the shown top-level titled Tandrel, when there is one
-    win=$(xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | head -n 1) && [ -n "$win" ]
+# The window's helpers. Setup's windows are captioned with the product's name, a blank and more.
+shown_window() { # sets win to the shown top-level titled $product, when there is one
+    win=$(xdotool search --onlyvisible --name "^$product\$" 2>/dev/null | head -n 1) && [ -n "$win" ]
 }
 setup_box() { # [OTHER THAN]: sets box to a shown window of setup's other than OTHER THAN
-    box=$(xdotool search --onlyvisible --name '^Tandrel .' 2>/dev/null | grep -vx "${1:-}" |
+    box=$(xdotool search --onlyvisible --name "^$product ." 2>/dev/null | grep -vx "${1:-}" |
         head -n 1) && [ -n "$box" ]
 }
-count_windows() { xdotool search --onlyvisible --name '^Tandrel$' 2>/dev/null | wc -l; }
+count_windows() { xdotool search --onlyvisible --name "^$product\$" 2>/dev/null | wc -l; }
 one_window() { [ "$(count_windows)" -eq 1 ]; }
 absent() { [ ! -e "$1" ]; }
 painted() { # WINDOW: more than a background colour shows where WINDOW is
@@ -197,8 +197,8 @@ scenario_window_query_and_clipboard() {
     t0=$(date +%s.%N)
     wine "$app/tandrel.exe" >"$tmp/window.log" 2>&1 &
     win_pid=$!
-    wait_until 30 shown_window || fail "no window titled Tandrel appeared within 30 s"
-    say "window $win titled Tandrel is up after $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s: $(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')"
+    wait_until 30 shown_window || fail "no window titled $product appeared within 30 s"
+    say "window $win titled $product is up after $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s: $(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')"
 
     # The key goes in through the clipboard: xdotool's typing of Chinese does not reach a Wine
     # window intact. Tab enters the key box; Enter there runs the query. Two more Tabs reach the
@@ -346,26 +346,26 @@ scenario_setup_and_uninstall_while_running() {
     # The uninstaller's usual form (the one Add/Remove Programs starts) hands over to a copy of
     # itself in the temporary folder and exits 0 at once, so its result is the files and the
     # entry afterwards. The in-place form (_?=) gives the exit code.
-    wine 'C:\Program Files\Tandrel\tandrel.exe' >/dev/null 2>&1 &
+    wine "C:\\Program Files\\$product\\tandrel.exe" >/dev/null 2>&1 &
     win_pid=$!
     wait_until 30 shown_window || fail "the installed tandrel.exe showed no window within 30 s"
     sums "$dir" >"$tmp/sums-before"
     status=0
     run_wine "setup /S" 120 "$setup" /S || status=$?
-    [ "$status" -eq 2 ] || fail "setup /S while Tandrel runs exited with $status, not 2"
-    unchanged "setup /S while Tandrel runs"
+    [ "$status" -eq 2 ] || fail "setup /S while $product runs exited with $status, not 2"
+    unchanged "setup /S while $product runs"
     status=0
     # NSIS reads _?= only unquoted, so the folder goes as two words that Wine joins with a space.
-    run_wine "Uninstall.exe /S _?=" 120 'C:\Program Files\Tandrel\Uninstall.exe' /S \
-        '_?=C:\Program' 'Files\Tandrel' || status=$?
-    [ "$status" -eq 2 ] || fail "Uninstall.exe /S _?= while Tandrel runs exited with $status, not 2"
-    unchanged "Uninstall.exe /S _?= while Tandrel runs"
+    run_wine "Uninstall.exe /S _?=" 120 "C:\\Program Files\\$product\\Uninstall.exe" /S \
+        '_?=C:\Program' "Files\\$product" || status=$?
+    [ "$status" -eq 2 ] || fail "Uninstall.exe /S _?= while $product runs exited with $status, not 2"
+    unchanged "Uninstall.exe /S _?= while $product runs"
     copies_before=$(copy_folders)
-    run_wine "Uninstall.exe /S" 120 'C:\Program Files\Tandrel\Uninstall.exe' /S || true
+    run_wine "Uninstall.exe /S" 120 "C:\\Program Files\\$product\\Uninstall.exe" /S || true
     wait_until 30 copy_started || fail "Uninstall.exe /S started no copy of itself within 30 s"
     wait_until 30 copy_ended || fail "the uninstaller's copy did not end within 30 s"
-    unchanged "Uninstall.exe /S while Tandrel runs"
-    say "while Tandrel runs, setup /S and Uninstall.exe /S exit 2 (in place) and change nothing"
+    unchanged "Uninstall.exe /S while $product runs"
+    say "while $product runs, setup /S and Uninstall.exe /S exit 2 (in place) and change nothing"
 }
 sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 unchanged() { # WHAT: the installed files and the entry are as they were
@@ -379,7 +379,7 @@ copy_folders() { find "$WINEPREFIX/drive_c/users" -type d -name '~nsu*.tmp' 2>/d
 copy_started() { [ "$(copy_folders)" -gt "$copies_before" ]; }
 copy_ended() { [ -z "$(prefix_pids 'nsu[0-9A-F]*\.tmp.Un\.exe')" ]; }
 
-# On a Chinese system, setup asks in Chinese to close Tandrel: Cancel exits 1; Retry once Tandrel
+# On a Chinese system, setup asks in Chinese to close the program: Cancel exits 1; Retry once it
 # has ended goes on to its first page; cancelling there changes nothing.
 # Needs the installed window that setup_and_uninstall_while_running leaves running; ends it.
 scenario_setup_asks_in_chinese() {
@@ -387,16 +387,16 @@ scenario_setup_asks_in_chinese() {
     # shows the language it speaks and a screenshot shows the question.
     ask_setup "the first time"
     caption=$(xdotool getwindowname "$question")
-    [ "$caption" = "Tandrel 安装" ] || fail "setup's question is captioned '$caption', not 'Tandrel 安装'"
+    [ "$caption" = "$product 安装" ] || fail "setup's question is captioned '$caption', not '$product 安装'"
     wait_until 10 painted "$question" || fail "setup's question was not drawn within 10 s"
     import -window root "$dist/wine-setup-while-running.png"
     keys "$question" Escape
     wait_exit "$setup_pid" 30 || fail "setup did not end on Cancel"
     [ "$exit_status" -eq 1 ] || fail "setup ended with $exit_status on Cancel, not 1"
-    unchanged "setup cancelled while Tandrel runs"
+    unchanged "setup cancelled while $product runs"
     say "setup on a Chinese system asks in a box captioned $caption ($dist/wine-setup-while-running.png); Cancel exits 1, nothing changed"
 
-    # Asked again, the user ends Tandrel and chooses Retry (the default button): setup goes on to
+    # Asked again, the user ends it and chooses Retry (the default button): setup goes on to
     # its first page, a window of its own; cancelling that (Esc, then Yes) ends it with nothing
     # changed.
     ask_setup "the second time"
@@ -408,7 +408,7 @@ scenario_setup_asks_in_chinese() {
     say "the installed tandrel.exe starts and ends on 退出"
     keys "$question" Return
     wait_until 30 setup_box "$question" ||
-        fail "Retry with Tandrel ended did not go on to setup's first page within 30 s"
+        fail "Retry with $product ended did not go on to setup's first page within 30 s"
     page=$box
     wait_until 10 painted "$page" || fail "setup's first page was not drawn within 10 s"
     import -window root "$dist/wine-setup-after-retry.png"
@@ -420,32 +420,33 @@ scenario_setup_asks_in_chinese() {
     keys "$sure" Return
     wait_exit "$setup_pid" 30 || fail "setup did not end when cancelled on its first page"
     unchanged "setup cancelled on its first page"
-    say "Retry once Tandrel has ended goes on to setup's first page ($dist/wine-setup-after-retry.png)"
+    say "Retry once $product has ended goes on to setup's first page ($dist/wine-setup-after-retry.png)"
     say "Esc there asks in a box captioned $sure_caption; Enter (Yes) ends setup, nothing changed"
 }
-# Starts setup on a Chinese system while Tandrel runs and waits for its question: sets setup_pid
+# Starts setup on a Chinese system while the program runs and waits for its question: sets setup_pid
 # and question (the box's window).
 ask_setup() { # WHEN
     LC_ALL=zh_CN.UTF-8 wine "$setup" >/dev/null 2>&1 &
     setup_pid=$!
-    wait_until 30 setup_box || fail "setup while Tandrel runs asked nothing within 30 s $1"
+    wait_until 30 setup_box || fail "setup while $product runs asked nothing within 30 s $1"
     question=$box
 }
 
-# With Tandrel ended, setup /S over the installed copy, which goes first, leaves the zip's files.
+# With the program ended, setup /S over the installed copy, which goes first, leaves the zip's
+# files.
 # Needs the installed copy (silent_install).
 scenario_setup_over_installed_copy() {
-    run_wine "setup /S" 120 "$setup" /S || fail "setup /S over the installed copy, Tandrel ended, failed"
+    run_wine "setup /S" 120 "$setup" /S || fail "setup /S over the installed copy, $product ended, failed"
     prefix_idle "setup /S"
     (cd "$dir" && find . -type f ! -name Uninstall.exe | sort) | cmp -s - "$tmp/zipped" ||
         fail "after setup over the installed copy the files differ from the zip's"
-    say "with Tandrel ended, setup /S over the installed copy succeeds"
+    say "with $product ended, setup /S over the installed copy succeeds"
 }
 
 # The uninstaller removes the files, the shortcut and the uninstall entry.
 # Needs the installed copy (silent_install).
 scenario_uninstaller_removes_all() {
-    uninstall 'C:\Program Files\Tandrel' "$dir"
+    uninstall "C:\\Program Files\\$product" "$dir"
     say "the uninstaller removed the files, the shortcut and the entry"
 }
 uninstall() { # FOLDER (Windows) FOLDER (Linux)
@@ -462,11 +463,11 @@ uninstall() { # FOLDER (Windows) FOLDER (Linux)
 
 # Setup /D= installs into a folder outside Program Files, which it gives the rights of Program
 # Files before it writes a file there, as it does the folder above that it created for it. The
-# next setup without /D= goes there too, and Add/Remove Programs still lists one Tandrel; but not
+# next setup without /D= goes there too, and Add/Remove Programs still lists one entry; but not
 # while the folder holds a file of the user's: then it exits 2 and changes nothing.
 scenario_install_into_user_folder() {
-    other_win='C:\Apps\Tandrel'
-    other="$WINEPREFIX/drive_c/Apps/Tandrel"
+    other_win="C:\\Apps\\$product"
+    other="$WINEPREFIX/drive_c/Apps/$product"
     traced_setup "setup /S /D=" /S "/D=$other_win" || fail "setup /S /D=$other_win failed"
     prefix_idle "setup /S /D="
     [ -f "$other/tandrel.exe" ] || fail "setup /D= did not install into $other_win"
@@ -498,13 +499,14 @@ scenario_install_into_user_folder() {
 # Setup over an older release that shipped a file this one does not removes that file too, and
 # the entry names the new version.
 scenario_upgrade_over_older_release() {
-    old_stage=$tmp/old/Tandrel
+    old_stage=$tmp/old/$product
     mkdir -p "$tmp/old"
-    cp -r "$dist/stage/Tandrel" "$old_stage"
+    cp -r "$dist/stage/$product" "$old_stage"
     printf 'dropped\r\n' >"$old_stage/licenses/dropped.txt"
     { cat "$dist/installed-files.nsh"; echo '    !insertmacro INSTALLED_FILE "licenses\dropped.txt"'; } \
         >"$tmp/old/files.nsh"
-    makensis -V1 -INPUTCHARSET UTF8 -DPRODUCT="$product" -DVERSION=0.9.0 -DSTAGE="$old_stage" \
+    makensis -V1 -INPUTCHARSET UTF8 -DPRODUCT="$product" -DPUBLISHER="$publisher" \
+        -DVERSION=0.9.0 -DSTAGE="$old_stage" \
         -DICON="$(pwd)/res/windows/tandrel.ico" -DOUTFILE="$tmp/old/setup.exe" \
         -DFILES="$tmp/old/files.nsh" -DDIRS="$(pwd)/$dist/installed-dirs.nsh" -DSIZE_KB=1 \
         res/windows/installer.nsi >/dev/null || fail "could not build the older release's setup"
@@ -520,7 +522,7 @@ scenario_upgrade_over_older_release() {
     run_wine "reg query DisplayVersion" 30 reg query "$key" /v DisplayVersion >"$tmp/reg" || true
     tr -d '\r' <"$tmp/reg" | grep -q "REG_SZ *$version\$" ||
         fail "the uninstall entry does not name $version after the upgrade"
-    uninstall 'C:\Program Files\Tandrel' "$dir"
+    uninstall "C:\\Program Files\\$product" "$dir"
     say "setup over an older release removed the file it had dropped; the entry names $version"
 }
 
@@ -555,7 +557,7 @@ scenario_windows_tests() {
 # uninstall entry bears the product's name (and $key, $dir and $link are named by the setting);
 # and a copy of the program run from the zip, which only the mutex named after the product tells
 # setup of (its files are not the install folder's), makes setup /S exit 2 with nothing changed.
-# Needs the installed copy (silent_install) and no Tandrel running.
+# Needs the installed copy (silent_install) and no copy of the program running.
 scenario_product_name_from_cmake() {
     status=0
     makensis -V1 -INPUTCHARSET UTF8 res/windows/installer.nsi >"$tmp/makensis.out" 2>&1 || status=$?
@@ -599,15 +601,15 @@ scenario_rights_left_alone_under_program_files() {
     say "under Program Files setup sets no rights and leaves a file of the user's"
 }
 
-# A Tandrel in another user's session is out of the mutex's reach, but not the files it runs
+# A copy in another user's session is out of the mutex's reach, but not the files it runs
 # from. While tandrel.exe or tandrel-lookup.exe in the install folder is held open with no
 # sharing, as a running program holds its own file (here by hold_file.exe, which holds no mutex),
 # setup /S, setup /S into another folder, and the uninstaller in place exit 2 and change nothing.
-# Needs the installed copy (silent_install) and no Tandrel running.
+# Needs the installed copy (silent_install) and no copy of the program running.
 scenario_files_in_use_block_setup_and_uninstall() {
     elsewhere="$WINEPREFIX/drive_c/Apps/Elsewhere"
     for held in tandrel.exe tandrel-lookup.exe; do
-        hold "C:\\Program Files\\Tandrel\\$held"
+        hold "C:\\Program Files\\$product\\$held"
         sums "$dir" >"$tmp/sums-before"
         status=0
         run_wine "setup /S, $held held" 120 "$setup" /S || status=$?
@@ -619,8 +621,8 @@ scenario_files_in_use_block_setup_and_uninstall() {
         unchanged "setup /S /D= elsewhere while $held is held"
         [ ! -e "$elsewhere" ] || fail "setup /S /D= elsewhere while $held is held made that folder"
         status=0
-        run_wine "Uninstall.exe /S _?=, $held held" 120 'C:\Program Files\Tandrel\Uninstall.exe' /S \
-            '_?=C:\Program' 'Files\Tandrel' || status=$?
+        run_wine "Uninstall.exe /S _?=, $held held" 120 "C:\\Program Files\\$product\\Uninstall.exe" /S \
+            '_?=C:\Program' "Files\\$product" || status=$?
         [ "$status" -eq 2 ] || fail "Uninstall.exe /S _?= while $held is held exited with $status, not 2"
         unchanged "Uninstall.exe /S _?= while $held is held"
         release
@@ -634,10 +636,10 @@ scenario_files_in_use_block_setup_and_uninstall() {
 # the whole copy again.
 # Needs the installed copy (silent_install); leaves it installed.
 scenario_uninstall_keeps_shortcut_while_files_stay() {
-    hold 'C:\Program Files\Tandrel\Qt6Core.dll'
+    hold "C:\\Program Files\\$product\\Qt6Core.dll"
     status=0
-    run_wine "Uninstall.exe /S _?=, Qt6Core.dll held" 120 'C:\Program Files\Tandrel\Uninstall.exe' \
-        /S '_?=C:\Program' 'Files\Tandrel' || status=$?
+    run_wine "Uninstall.exe /S _?=, Qt6Core.dll held" 120 "C:\\Program Files\\$product\\Uninstall.exe" \
+        /S '_?=C:\Program' "Files\\$product" || status=$?
     release
     [ "$status" -eq 2 ] || fail "Uninstall.exe /S _?= with Qt6Core.dll held exited with $status, not 2"
     [ -f "$dir/Qt6Core.dll" ] || fail "the held Qt6Core.dll is gone"
@@ -842,15 +844,17 @@ scripts/ensure-packages.sh wine wine64 xvfb xauth xdotool xclip imagemagick x11-
 scripts/windows/package.sh
 dist=$build/dist
 version=$(build_setting "$build" TANDREL_RELEASE)
-zip=$dist/Tandrel-$version-win64.zip
-setup=$dist/Tandrel-$version-setup.exe
+# The product's name, which names the zip, setup and what setup installs, and the mutex.
+product=$(build_setting "$build" TANDREL_PRODUCT_NAME)
+publisher=$(build_setting "$build" TANDREL_DEVELOPER_NAME)
+zip=$dist/$product-$version-win64.zip
+setup=$dist/$product-$version-setup.exe
 maker=$(build_setting "$build" TANDREL_MAKER_SITE)
 shop=$(build_setting "$build" TANDREL_SHOP_LINK)
 # The update page's query is the product word, then the text of the window's version field.
 product_word=$(build_setting "$build" TANDREL_PRODUCT_WORD)
 version_text=$(build_setting "$build" TANDREL_VERSION_TEXT)
-# The installer's name for the product; hold_file.exe holds a file open for its scenarios.
-product=$(build_setting "$build" TANDREL_PRODUCT_NAME)
+# hold_file.exe holds a file open for the installer's scenarios.
 hold_file=$build/bin/hold_file.exe
 [ -f "$hold_file" ] || fail "the Windows build made no $hold_file"
 
@@ -896,7 +900,7 @@ say "fresh Wine prefix: $(cat "$tmp/wine-version"), $(tr -d '\r' <"$tmp/ver" | s
 # TANDREL_WINE_ZIP names another build's zip to use in place of this one: to compare, say, the
 # looks of two Qt releases under one Wine. The installer scenarios still use this build's setup.
 unzip -q "${TANDREL_WINE_ZIP:-$zip}" -d "$tmp/unzipped"
-app=$tmp/unzipped/Tandrel
+app=$tmp/unzipped/$product
 # What every installed copy holds, Uninstall.exe aside.
 (cd "$app" && find . -type f | sort) >"$tmp/zipped"
 # Where setup installs by default, its shortcut and its uninstall entry, named after the product.

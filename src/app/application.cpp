@@ -12,12 +12,9 @@ namespace {
 
 enum class Chinese { None, Simplified, Traditional };
 
-// The Chinese, if any, of the language the system shows its own menus and buttons in: on Windows
-// the display language, on Linux the first of LANGUAGE, LC_ALL, LC_MESSAGES and LANG. Taiwan,
-// Hong Kong and Macao write Traditional characters, as does any tag that names the Hant script
-// (zh-Hant-CN); the rest of Chinese, Simplified, and a tag that names Hans is Simplified wherever
-// it is from. QLocale fills in the script a tag leaves out from its region, so zh-HK is Hant and
-// zh-SG Hans.
+// The Chinese, if any, of the system's menus: the Hant script (Taiwan, Hong Kong, Macao, or named
+// in the tag) is Traditional, any other Chinese Simplified; QLocale fills in a missing script from
+// the region.
 Chinese systemChinese()
 {
     const QStringList languages = QLocale::system().uiLanguages();
@@ -30,10 +27,8 @@ Chinese systemChinese()
                                                            : Chinese::Simplified;
 }
 
-// Qt's Simplified Chinese and Windows differ in one word of the edit boxes' menu: Qt's says 撤消
-// for Undo, where the system's own edit boxes, like today's standard spelling, say 撤销. The
-// window follows the system. Qt's Traditional Chinese says 復原, as Windows does, and needs
-// nothing of this.
+// Qt's Simplified Chinese says 撤消 for Undo where the system's own edit boxes say 撤销, and the
+// window follows the system.
 class SystemWordsTranslator : public QTranslator {
 public:
     using QTranslator::QTranslator;
@@ -61,10 +56,8 @@ Application::Application(int& argc, char** argv)
     setApplicationDisplayName(QString::fromLatin1(kProductName));
     setDesktopFileName(QString::fromLatin1(kAppId));
 
-    // Qt's own texts (the edit boxes' context menus, the message box's buttons) in the
-    // system's language, as the system's own controls show them. Qt's Simplified and Traditional
-    // Chinese translations are built in, so no file is read; other systems keep Qt's English, and
-    // pay nothing for it.
+    // Qt's own texts in the system's Chinese, from the built-in translations; other languages keep
+    // Qt's English.
     const Chinese chinese = systemChinese();
     if (chinese != Chinese::None) {
         auto* translator = new QTranslator(this);

@@ -5,8 +5,7 @@
 
 namespace tandrel::platform {
 
-// Windows and macOS draw the frame themselves, so Qt knows it as soon as the native window
-// exists.
+// Windows draws the frame itself, so Qt knows it as soon as the native window exists.
 std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
 {
     window->winId();

@@ -12,7 +12,7 @@
 
 // The claim is an exclusive flock() on an empty file: the kernel drops it with the process, so a
 // crash or a kill never leaves a stale claim to clean up. Where the file lives, and what is
-// refused when something else is found there, is set out for users in README.md, "One running
+// refused when something else is found there, is set out in docs/BEHAVIOUR.md, "One running
 // copy". Every step works on descriptors and follows nothing, so a planted entry can only make
 // the claim fail, never make us open, follow or change anything that is not ours.
 

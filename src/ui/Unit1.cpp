@@ -65,11 +65,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::fillContent()
 {
-    // Neither box shows at first: Memo_Data never does, and Memo1 is on a page not yet picked.
-    // Their lines need not hold up the first frame, then; they are put in right after it, and
-    // before any input could pick the page. The window gets its largest icon then too.
-    // Only a query reads Memo_Data, and this connection, made ahead of the handlers, fills the
-    // boxes first should a query come before the frame.
+    // Both boxes are hidden at first: filled after the first frame, or by a query before it.
     auto* fill = new ui::AfterFirstFrame(this, [this] {
         QIcon icon = windowIcon();
         icon.addPixmap(windowIconPicture(256));
@@ -86,11 +82,13 @@ void TForm1::fillContent()
 
     Edit_Softver->setText(QString::fromLatin1(kVersionText));
 
+    const QString maker = QString::fromUtf8(settings::kMakerName);
     const QString host = QString::fromLatin1(settings::kMakerHost);
-    Label3->setText(Label3->text() + host);
+    Label3->setText(QString::fromLatin1(kProductName) + u' ' + maker + u' ' + host);
+    Label6->setText(QString::fromUtf8(settings::kPartnerName));
     // The status bar keeps the system's own font, not the window's.
     StatusBar1->setFont(QApplication::font(StatusBar1));
-    StatusPanel = new QLabel(QStringLiteral("Quillmoor 值得关注 ") + host, StatusBar1);
+    StatusPanel = new QLabel(maker + QStringLiteral(" 值得关注 ") + host, StatusBar1);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     StatusBar1->addWidget(StatusPanel, 1);
 }

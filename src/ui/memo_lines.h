@@ -3,6 +3,7 @@
 // A multi-line box seen as a list of lines, the way the window's handlers use one.
 
 #include <QString>
+#include <QStringView>
 #include <span>
 #include <string_view>
 
@@ -32,12 +33,11 @@ private:
 
 inline std::u16string_view view(const QString& s)
 {
-    return { reinterpret_cast<const char16_t*>(s.constData()), static_cast<std::size_t>(s.size()) };
+    const QStringView v(s);
+    return { v.utf16(), static_cast<std::size_t>(v.size()) };
 }
 
-inline QString toQString(std::u16string_view s)
-{
-    return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
-}
+// A plain copy of the code units: QString::fromUtf16 would drop a leading byte order mark.
+inline QString toQString(std::u16string_view s) { return QStringView(s).toString(); }
 
 } // namespace tandrel::ui

@@ -25,18 +25,11 @@ bool highContrastWanted()
     return query ? query() : platform::highContrastRequested();
 }
 
-// The skin is the application's style, so it is one for all the windows that hold a skin
-// component: the first component to come sets it up, the last one to go gives the platform's
-// style back. In between it follows the system's high-contrast switch.
-//
-// The system says that the switch may have moved in two ways, and both lead to the same look at
-// the switch itself: Qt's ThemeChange, which every window gets when the system's colours or theme
-// change (on Windows from WM_SYSCOLORCHANGE and WM_THEMECHANGED, the same in Qt 6.4 and 6.8), and
-// Windows' WM_SETTINGCHANGE for SPI_SETHIGHCONTRAST, which Qt does not pass on. Which comes first
-// is Windows' business; the look happens once the current event is over, and again after each
-// later signal, so the last word is the system's final state. The skin changes only when that
-// state differs from what it shows, so its own change of style, which sends style and palette
-// events of its own, cannot start another.
+// The skin is the application's style: the first skin component sets it up, the last gives the
+// platform's style back, and in between it follows the high-contrast switch. Qt's ThemeChange and
+// Windows' WM_SETTINGCHANGE, which Qt does not pass on, both say the switch may have moved, in
+// either order: the look follows once the current event is over, and only when the system's state
+// differs from the one shown, so the skin's own restyling cannot start another.
 class Skin : public QObject {
 public:
     Skin()

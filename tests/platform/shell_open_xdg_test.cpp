@@ -19,12 +19,14 @@
 #include <string>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Writes each call's arguments, NUL-separated, to a file of its own.
 bool installRecordingXdgOpen(const QString& dir)
 {
-    QFile script(dir + "/xdg-open");
+    QFile script(dir + u"/xdg-open"_s);
     if (!script.open(QIODevice::WriteOnly))
         return false;
     script.write("#!/bin/sh\n"
@@ -40,7 +42,7 @@ bool installRecordingXdgOpen(const QString& dir)
 // launch that never comes fails the test instead of hanging it.
 std::vector<std::vector<std::string>> recordedCalls(const QString& dir, qsizetype count)
 {
-    const QDir calls(dir, "*.args");
+    const QDir calls(dir, u"*.args"_s);
     tandrel::test::waitUntil([&] { return calls.entryList(QDir::Files).size() >= count; },
         std::chrono::seconds(10), std::chrono::milliseconds(20));
 

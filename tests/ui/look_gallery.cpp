@@ -6,6 +6,7 @@
 #include "Unit1.h"
 #include "application.h"
 #include "form_controls.h"
+#include "tandrel/build_info.h"
 
 #include <QDir>
 #include <QFile>
@@ -202,8 +203,8 @@ int main(int argc, char** argv)
     hover(tabs, QPoint(-20, -20));
 
     // Message boxes are created later and without the window's font; they are skinned all the same.
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Tandrel"), QStringLiteral("出错了."),
-        QMessageBox::Ok, w);
+    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(tandrel::kProductName),
+        QStringLiteral("出错了."), QMessageBox::Ok, w);
     box.show();
     if (QTest::qWaitForWindowExposed(&box)) {
         g.shoot(&box, "messagebox");

@@ -35,7 +35,7 @@ KEY_BOX = "输入查询内容(如:苹果):"
 NO_MATCH = "对不起,没有查到您要的信息."
 
 
-def outer(binary, qt_version):
+def outer(binary, qt_version, title):
     require({"Xvfb": "xvfb", "xdotool": "xdotool", "xclip": "xclip", "openbox": "openbox",
              "xprop": "x11-utils", "orca": "orca", "speech-dispatcher": "speech-dispatcher"},
             binary)
@@ -45,7 +45,7 @@ def outer(binary, qt_version):
         cannot_run("another Orca runs for this user, and Orca allows one")
     # Xvfb hands out the lowest free display, so on a machine where other X servers come and go
     # a start can lose its display; up to three runs, each with everything started afresh.
-    return run_in_private_session(__file__, [binary, qt_version], attempts=3)
+    return run_in_private_session(__file__, [binary, qt_version, title], attempts=3)
 
 
 class Orca:
@@ -128,7 +128,7 @@ def plain(spoken):
     return spoken.rstrip(".").strip()
 
 
-def inner(binary, qt_version):
+def inner(binary, qt_version, title):
     announces = tuple(int(n) for n in qt_version.split(".")[:2]) >= (6, 8)
     deadline(DEADLINE)
     tmp = tempfile.mkdtemp(prefix="tandrel-orca.")
@@ -170,7 +170,7 @@ def inner(binary, qt_version):
             if check and (problem := check(said)):
                 failures.append(f"{what}: {problem}; Orca said {said}")
 
-        step("the window's title on activation", lambda s: plain(s) == "Tandrel")
+        step("the window's title on activation", lambda s: plain(s) == title)
         step("the key box's label", lambda s: s.startswith(KEY_BOX), "Tab")
         clipboard("苹果")
         # Enter runs the query in the key box; Tab on to 查询, Tab again to the results box.
@@ -208,13 +208,13 @@ def inner(binary, qt_version):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print("usage: orca_test.py BINARY QT_VERSION", file=sys.stderr)
+    if len(sys.argv) != 4:
+        print("usage: orca_test.py BINARY QT_VERSION PRODUCT_NAME", file=sys.stderr)
         return 2
     binary = os.path.abspath(sys.argv[1])
     if not inside_private_session():
-        return outer(binary, sys.argv[2])
-    return inner(binary, sys.argv[2])
+        return outer(binary, *sys.argv[2:])
+    return inner(binary, *sys.argv[2:])
 
 
 if __name__ == "__main__":

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A caption as read: without the mnemonic's "&" and the shortcut after the tab.
@@ -111,28 +113,28 @@ private Q_SLOTS:
             const QString& expected;
         };
         const Row rows[] = {
-            { "Chinese (China)", { "LANG=zh_CN.UTF-8" }, simplified },
-            { "Chinese (Singapore)", { "LANG=zh_SG.UTF-8" }, simplified },
-            { "Chinese, no region", { "LANGUAGE=zh", "LANG=en_US.UTF-8" }, simplified },
+            { "Chinese (China)", { u"LANG=zh_CN.UTF-8"_s }, simplified },
+            { "Chinese (Singapore)", { u"LANG=zh_SG.UTF-8"_s }, simplified },
+            { "Chinese, no region", { u"LANGUAGE=zh"_s, u"LANG=en_US.UTF-8"_s }, simplified },
             // The script named outright wins over the region.
-            { "Simplified Chinese (Taiwan)", { "LANGUAGE=zh_Hans_TW", "LANG=en_US.UTF-8" },
+            { "Simplified Chinese (Taiwan)", { u"LANGUAGE=zh_Hans_TW"_s, u"LANG=en_US.UTF-8"_s },
                 simplified },
-            { "Chinese (Taiwan)", { "LANG=zh_TW.UTF-8" }, traditional },
-            { "Chinese (Hong Kong)", { "LANG=zh_HK.UTF-8" }, traditional },
-            { "Chinese (Macao)", { "LANG=zh_MO.UTF-8" }, traditional },
-            { "Traditional Chinese (China)", { "LANGUAGE=zh_Hant_CN", "LANG=en_US.UTF-8" },
+            { "Chinese (Taiwan)", { u"LANG=zh_TW.UTF-8"_s }, traditional },
+            { "Chinese (Hong Kong)", { u"LANG=zh_HK.UTF-8"_s }, traditional },
+            { "Chinese (Macao)", { u"LANG=zh_MO.UTF-8"_s }, traditional },
+            { "Traditional Chinese (China)", { u"LANGUAGE=zh_Hant_CN"_s, u"LANG=en_US.UTF-8"_s },
                 traditional },
-            { "Chinese as the first of LANGUAGE", { "LANGUAGE=zh_CN:en_US", "LANG=en_US.UTF-8" },
-                simplified },
+            { "Chinese as the first of LANGUAGE",
+                { u"LANGUAGE=zh_CN:en_US"_s, u"LANG=en_US.UTF-8"_s }, simplified },
             { "Traditional Chinese as the first of LANGUAGE",
-                { "LANGUAGE=zh_TW:zh_CN", "LANG=zh_CN.UTF-8" }, traditional },
-            { "Chinese, messages in English", { "LANG=zh_CN.UTF-8", "LC_MESSAGES=en_US.UTF-8" },
-                english },
+                { u"LANGUAGE=zh_TW:zh_CN"_s, u"LANG=zh_CN.UTF-8"_s }, traditional },
+            { "Chinese, messages in English",
+                { u"LANG=zh_CN.UTF-8"_s, u"LC_MESSAGES=en_US.UTF-8"_s }, english },
             { "Chinese (Taiwan), messages in English",
-                { "LANG=zh_TW.UTF-8", "LC_MESSAGES=en_US.UTF-8" }, english },
-            { "English", { "LANG=en_US.UTF-8" }, english },
-            { "German", { "LANG=de_DE.UTF-8" }, english },
-            { "C locale", { "LC_ALL=C" }, english },
+                { u"LANG=zh_TW.UTF-8"_s, u"LC_MESSAGES=en_US.UTF-8"_s }, english },
+            { "English", { u"LANG=en_US.UTF-8"_s }, english },
+            { "German", { u"LANG=de_DE.UTF-8"_s }, english },
+            { "C locale", { u"LC_ALL=C"_s }, english },
             { "no locale at all", {}, english },
         };
         for (const Row& row : rows)

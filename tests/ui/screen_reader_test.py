@@ -50,16 +50,17 @@ EXPECTED = [
     ("button", "正品行货", {"focusable"}, set(), {"Press"}),
     # Links are followed with the mouse or a screen reader's activate, never with Tab.
     ("link", "更多免费小工具", set(), {"focusable"}, {"Press"}),
-    ("link", "Brenvask", set(), {"focusable"}, {"Press"}),
+    # and the partner's link, named by the build (added in main)
 ]
 
 
-def outer(binary, product_word, version_text):
+def outer(binary, product_word, version_text, partner_name):
     """Checks the tools and runs this script again inside a private D-Bus session."""
     require({"Xvfb": "xvfb", "xdotool": "xdotool"}, binary)
     # Xvfb hands out the lowest free display, so on a machine where other X servers come and go
     # a start can lose its display; up to three runs, each with everything started afresh.
-    return run_in_private_session(__file__, [binary, product_word, version_text], attempts=3)
+    return run_in_private_session(__file__, [binary, product_word, version_text, partner_name],
+                                  attempts=3)
 
 
 def check(Atspi, nodes):
@@ -222,13 +223,16 @@ def inner(binary, product_word, version_text):
 
 
 def main():
-    if len(sys.argv) != 4:
-        print("usage: screen_reader_test.py BINARY PRODUCT_WORD VERSION_TEXT", file=sys.stderr)
+    if len(sys.argv) != 5:
+        print("usage: screen_reader_test.py BINARY PRODUCT_WORD VERSION_TEXT PARTNER_NAME",
+              file=sys.stderr)
         return 2
     binary = os.path.abspath(sys.argv[1])
+    product_word, version_text, partner_name = sys.argv[2:]
+    EXPECTED.append(("link", partner_name, set(), {"focusable"}, {"Press"}))
     if not inside_private_session():
-        return outer(binary, *sys.argv[2:])
-    return inner(binary, *sys.argv[2:])
+        return outer(binary, product_word, version_text, partner_name)
+    return inner(binary, product_word, version_text)
 
 
 if __name__ == "__main__":

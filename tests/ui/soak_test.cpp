@@ -23,6 +23,8 @@
 #endif
 #endif
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 long residentBytes()
@@ -69,7 +71,7 @@ private Q_SLOTS:
         qInfo("%d queries in %.1f s; resident memory after 100: %.1f MiB, growth since: %ld KiB",
             kQueries, total.elapsed() / 1e3, residentAfterWarmUp / 1048576.0, growth / 1024);
 #ifndef TANDREL_SANITIZED
-        QVERIFY2(growth < 1024 * 1024, qPrintable(QString::number(growth) + " bytes more"));
+        QVERIFY2(growth < 1024 * 1024, qPrintable(QString::number(growth) + u" bytes more"_s));
 #endif
     }
 };

@@ -32,7 +32,7 @@ from atspi_session import (Ended, app_window, applications, deadline,  # noqa: E
                            window_environment)
 
 DEADLINE = 25  # seconds for one run; CTest's timeout is the outer guard
-TITLE = "Tandrel"
+TITLE = None  # the product's name, from the command line
 CLIENT_SIZE = (465, 325)
 KEY_BOX = "输入查询内容(如:苹果):"
 KEY = "苹果"
@@ -211,12 +211,13 @@ def inner(binary, lookup, update_page):
 
 
 def main():
-    if len(sys.argv) != 7:
+    global TITLE
+    if len(sys.argv) != 8:
         print("usage: wayland_test.py BINARY LOOKUP MAKER_SITE PRODUCT_WORD VERSION_TEXT "
-              "QT_PLATFORM_PLUGINS", file=sys.stderr)
+              "QT_PLATFORM_PLUGINS PRODUCT_NAME", file=sys.stderr)
         return 2
     binary, lookup = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    site, product_word, version_text, plugins = sys.argv[3:]
+    site, product_word, version_text, plugins, TITLE = sys.argv[3:]
     if not inside_private_session():
         return outer(binary, lookup, plugins)
     return inner(binary, lookup, f"{site}/?qq={product_word}{version_text}")

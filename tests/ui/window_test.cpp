@@ -32,6 +32,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kNotice = QStringLiteral("对不起,没有查到您要的信息.");
@@ -245,7 +247,7 @@ private Q_SLOTS:
         QVERIFY(key()->text().isEmpty());
         QVERIFY(results()->toPlainText().isEmpty());
         QVERIFY(!button("Button1")->isDefault());
-        QCOMPARE(form->windowTitle(), QStringLiteral("Tandrel"));
+        QCOMPARE(form->windowTitle(), QString::fromLatin1(tandrel::kProductName));
         QCOMPARE(form->size(), QSize(465, 325));
         const QPixmap banner = get<QLabel>("Image1")->pixmap();
         QCOMPARE(banner.deviceIndependentSize().toSize(), QSize(466, 73));
@@ -255,7 +257,7 @@ private Q_SLOTS:
             get<QLineEdit>("Edit_Softver")->text(), QString::fromLatin1(tandrel::kVersionText));
         QVERIFY(get<QLineEdit>("Edit_Softver")->isReadOnly());
         const QStringList tabs = { pages()->tabText(0), pages()->tabText(1), pages()->tabText(2) };
-        QCOMPARE(tabs, (QStringList { "查询", "相关常识", "关于" }));
+        QCOMPARE(tabs, (QStringList { u"查询"_s, u"相关常识"_s, u"关于"_s }));
     }
 
     // Every control's place and size in its parent, each page shown in turn so that its layout
@@ -307,7 +309,7 @@ private Q_SLOTS:
             pages()->setCurrentIndex(page);
         QWidget* const w = get<QWidget>(control.toLatin1());
         QCOMPARE(w->parentWidget()->objectName(), parent);
-        if (qobject_cast<QLabel*>(w) && control != "Image1") {
+        if (qobject_cast<QLabel*>(w) && control != u"Image1"_s) {
             QCOMPARE(w->pos(), rect.topLeft());
             QCOMPARE(w->height(), rect.height());
         } else {
@@ -334,7 +336,8 @@ private Q_SLOTS:
         const QFontInfo window(form->font());
         QCOMPARE(window.pixelSize(), 12);
         for (auto* w : form->findChildren<QWidget*>()) {
-            if (w->objectName() == "StatusBar1" || w->parentWidget()->objectName() == "StatusBar1")
+            if (w->objectName() == u"StatusBar1"_s
+                || w->parentWidget()->objectName() == u"StatusBar1"_s)
                 continue;
             QCOMPARE(QFontInfo(w->font()).family(), window.family());
             QCOMPARE(QFontInfo(w->font()).pixelSize(), 12);
@@ -388,9 +391,9 @@ private Q_SLOTS:
         key->installEventFilter(&watch);
 
         key->setText(QStringLiteral("苹果"));
-        if (first == "click")
+        if (first == u"click"_s)
             QTest::mouseClick(go, Qt::LeftButton);
-        else if (first == "press")
+        else if (first == u"press"_s)
             go->click();
         else
             QTest::keyClick(key, Qt::Key_End);
@@ -398,7 +401,7 @@ private Q_SLOTS:
         QCOMPARE(table->toPlainText(), tandrel::ui::toQString(tandrel::data::calorieTable()));
         QCOMPARE(tandrel::test::control<QPlainTextEdit>(&fresh, "Memo1")->toPlainText(),
             notes()->toPlainText());
-        if (first == "key")
+        if (first == u"key"_s)
             QCOMPARE(watch.linesSeen, 1715);
         const QString shown =
             tandrel::test::control<QPlainTextEdit>(&fresh, "Memo_show")->toPlainText();
@@ -413,8 +416,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         const QString banners = QStringLiteral(TANDREL_BANNER_PNG_DIR "/");
         const QString icons = QStringLiteral(TANDREL_ICON_PNG_DIR "/");
-        QTest::newRow("banner") << 0 << 1.0 << banners + "banner.png";
-        QTest::newRow("banner for screens scaled by 2") << 0 << 2.0 << banners + "banner@2x.png";
+        QTest::newRow("banner") << 0 << 1.0 << banners + u"banner.png"_s;
+        QTest::newRow("banner for screens scaled by 2") << 0 << 2.0 << banners + u"banner@2x.png"_s;
         for (int size : { 16, 32, 48, 256 })
             QTest::addRow("window icon, %d pixels", size)
                 << size << 1.0 << icons + QStringLiteral("tandrel-%1.png").arg(size);
@@ -443,15 +446,18 @@ private Q_SLOTS:
                 qPrintable(QStringLiteral("row %1 differs").arg(y)));
     }
 
-    void hostNameEndsTheStatusPanelAndTheAboutText()
+    void namesAndHostInTheStatusPanelAndTheAboutText()
     {
+        const QString product = QString::fromLatin1(tandrel::kProductName);
+        const QString maker = QString::fromUtf8(tandrel::settings::kMakerName);
         const QString host = QString::fromLatin1(tandrel::settings::kMakerHost);
         auto* panel = get<QStatusBar>("StatusBar1")->findChild<QLabel*>();
         QVERIFY(panel);
-        QCOMPARE(panel->text(), QStringLiteral("Quillmoor 值得关注 ") + host);
+        QCOMPARE(panel->text(), maker + QStringLiteral(" 值得关注 ") + host);
         // One panel across the whole bar, so all of its text shows.
         QVERIFY(panel->width() >= get<QStatusBar>("StatusBar1")->width() - 4);
-        QCOMPARE(get<QLabel>("Label3")->text(), QStringLiteral("Tandrel Quillmoor ") + host);
+        QCOMPARE(get<QLabel>("Label3")->text(), product + u' ' + maker + u' ' + host);
+        QCOMPARE(get<QLabel>("Label6")->text(), QString::fromUtf8(tandrel::settings::kPartnerName));
     }
 
     void tabOrder_data()
@@ -460,13 +466,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("forward");
         QTest::newRow("query page")
             << 0
-            << QStringList { "Edit_SearchKey", "Button1", "Memo_show", "Button2", "Button3",
-                   "Edit_Softver", "Button4", "tabs" };
-        QTest::newRow("reference page")
-            << 1
-            << QStringList { "Memo1", "Button2", "Button3", "Edit_Softver", "Button4", "tabs" };
-        QTest::newRow("about page")
-            << 2 << QStringList { "Button2", "Button3", "Edit_Softver", "Button4", "tabs" };
+            << QStringList { u"Edit_SearchKey"_s, u"Button1"_s, u"Memo_show"_s, u"Button2"_s,
+                   u"Button3"_s, u"Edit_Softver"_s, u"Button4"_s, u"tabs"_s };
+        QTest::newRow("reference page") << 1
+                                        << QStringList { u"Memo1"_s, u"Button2"_s, u"Button3"_s,
+                                               u"Edit_Softver"_s, u"Button4"_s, u"tabs"_s };
+        QTest::newRow("about page") << 2
+                                    << QStringList { u"Button2"_s, u"Button3"_s, u"Edit_Softver"_s,
+                                           u"Button4"_s, u"tabs"_s };
     }
 
     void tabOrder()
@@ -569,19 +576,21 @@ private Q_SLOTS:
         const int none = Qt::NoModifier;
         const int enter = Qt::Key_Return;
         const int keypad = Qt::KeypadModifier;
-        const QString update = QString::fromLatin1(tandrel::settings::kMakerSite)
-            + "/?qq=" + QString::fromLatin1(tandrel::kProductWord)
+        const QString update = QString::fromLatin1(tandrel::settings::kMakerSite) + u"/?qq="_s
+            + QString::fromLatin1(tandrel::kProductWord)
             + QString::fromLatin1(tandrel::kVersionText);
         const QString shop = QString::fromLatin1(tandrel::settings::kShopLink);
-        auto row = [&](const char* what, bool keyBoxFirst, int page, const QString& focusOn,
-                       int key, int modifiers, bool query, const QString& opened = {}) {
-            QTest::newRow(what) << keyBoxFirst << page << focusOn << QString() << focusOn << key
+        auto row = [&](const char* what, bool keyBoxFirst, int page, const char* focusOn, int key,
+                       int modifiers, bool query, const QString& opened = {}) {
+            const QString control = QString::fromLatin1(focusOn);
+            QTest::newRow(what) << keyBoxFirst << page << control << QString() << control << key
                                 << modifiers << query << opened;
         };
-        auto switched = [&](const char* what, bool keyBoxFirst, int page, const QString& focusOn,
-                            const QString& switches, const QString& focusAfter, bool query) {
-            QTest::newRow(what) << keyBoxFirst << page << focusOn << switches << focusAfter << enter
-                                << none << query << QString();
+        auto switched = [&](const char* what, bool keyBoxFirst, int page, const char* focusOn,
+                            const char* switches, const char* focusAfter, bool query) {
+            QTest::newRow(what) << keyBoxFirst << page << QString::fromLatin1(focusOn)
+                                << QString::fromLatin1(switches) << QString::fromLatin1(focusAfter)
+                                << enter << none << query << QString();
         };
 
         row("on the tabs before the key box had the focus", false, 0, "tabs", enter, none, false);
@@ -662,24 +671,24 @@ private Q_SLOTS:
             focus(this->key());
         QCOMPARE(button("Button1")->isDefault(), keyBoxFirst);
         pages()->setCurrentIndex(page);
-        focus(focusOn == "tabs" ? pages()->tabBar() : get<QWidget>(focusOn.toLatin1()));
+        focus(focusOn == u"tabs"_s ? pages()->tabBar() : get<QWidget>(focusOn.toLatin1()));
 
         QTabBar* const tabs = pages()->tabBar();
         for (const QString& step : switches.split(u' ', Qt::SkipEmptyParts)) {
             QWidget* const now = QApplication::focusWidget();
-            if (step == "Ctrl+Tab")
+            if (step == u"Ctrl+Tab"_s)
                 QTest::keyClick(now, Qt::Key_Tab, Qt::ControlModifier);
-            else if (step == "Ctrl+Shift+Tab")
+            else if (step == u"Ctrl+Shift+Tab"_s)
                 QTest::keyClick(now, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-            else if (step == "Right")
+            else if (step == u"Right"_s)
                 QTest::keyClick(now, Qt::Key_Right);
-            else if (step == "Left")
+            else if (step == u"Left"_s)
                 QTest::keyClick(now, Qt::Key_Left);
-            else if (step.startsWith("click"))
+            else if (step.startsWith(u"click"_s))
                 QTest::mouseClick(
                     tabs, Qt::LeftButton, {}, tabs->tabRect(step.back().digitValue()).center());
             else
-                QFAIL(qPrintable("unknown step " + step));
+                QFAIL(qPrintable(u"unknown step "_s + step));
         }
         QCOMPARE(focusName(), focusAfter);
 
@@ -740,21 +749,21 @@ private Q_SLOTS:
         // The query is the product word and whatever the version field holds, as it holds it.
         const QString word = QString::fromLatin1(tandrel::kProductWord);
         const QString v = QString::fromLatin1(tandrel::kVersionText);
-        QTest::newRow("more tools") << "Label5" << v << maker + "/XiaZai/?cls=12&qq=" + word + v;
-        QTest::newRow("update") << "Button2" << v << maker + "/?qq=" + word + v;
-        QTest::newRow("partner") << "Label6" << v << partner + "/?qq=" + word + v;
+        QTest::newRow("more tools") << "Label5" << v << maker + u"/XiaZai/?cls=12&qq="_s + word + v;
+        QTest::newRow("update") << "Button2" << v << maker + u"/?qq="_s + word + v;
+        QTest::newRow("partner") << "Label6" << v << partner + u"/?qq="_s + word + v;
         QTest::newRow("shop") << "Button4" << v << shop;
         QTest::newRow("more tools, no version") << "Label5"
-                                                << "" << maker + "/XiaZai/?cls=12&qq=" + word;
+                                                << "" << maker + u"/XiaZai/?cls=12&qq="_s + word;
         QTest::newRow("update, no version") << "Button2"
-                                            << "" << maker + "/?qq=" + word;
+                                            << "" << maker + u"/?qq="_s + word;
         QTest::newRow("partner, no version") << "Label6"
-                                             << "" << partner + "/?qq=" + word;
+                                             << "" << partner + u"/?qq="_s + word;
         QTest::newRow("shop, no version") << "Button4"
                                           << "" << shop;
         QTest::newRow("update, version as typed")
             << "Button2"
-            << " 2.0 &x=%41#é" << maker + "/?qq=" + word + " 2.0 &x=%41#é";
+            << " 2.0 &x=%41#é" << maker + u"/?qq="_s + word + u" 2.0 &x=%41#é"_s;
     }
 
     void linksOpenTheirAddresses()
@@ -763,7 +772,7 @@ private Q_SLOTS:
         QFETCH(QString, version);
         QFETCH(QString, address);
         get<QLineEdit>("Edit_Softver")->setText(version);
-        if (control == "Label6")
+        if (control == u"Label6"_s)
             pages()->setCurrentIndex(2);
         QWidget* w = get<QWidget>(control.toLatin1());
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, 4));
@@ -794,7 +803,8 @@ private Q_SLOTS:
         // The skin's button line, at the middle of the left edge.
         QCOMPARE(skinned.pixelColor(0, skinned.height() / 2), QColor(0x9aa7b6));
 
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tandrel"), QStringLiteral("x"));
+        QMessageBox box(
+            QMessageBox::Critical, QString::fromLatin1(tandrel::kProductName), QStringLiteral("x"));
         box.show();
         const auto buttons = box.findChildren<QPushButton*>();
         QVERIFY(!buttons.isEmpty());
@@ -824,7 +834,8 @@ private Q_SLOTS:
     // leaves the switch where it was restyles nothing.
     void skinFollowsHighContrastWhileTheWindowIsOpen()
     {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tandrel"), QStringLiteral("x"));
+        QMessageBox box(
+            QMessageBox::Critical, QString::fromLatin1(tandrel::kProductName), QStringLiteral("x"));
         box.show();
         StyleChanges changes(get<QLabel>("Label5"));
         expectSkin(true, &box);
@@ -876,8 +887,8 @@ private Q_SLOTS:
         const QString query =
             QString::fromLatin1(tandrel::kProductWord) + QString::fromLatin1(tandrel::kVersionText);
         QTest::newRow("more tools")
-            << "Label5" << 0 << QStringList { maker + "/XiaZai/?cls=12&qq=" + query };
-        QTest::newRow("partner") << "Label6" << 2 << QStringList { partner + "/?qq=" + query };
+            << "Label5" << 0 << QStringList { maker + u"/XiaZai/?cls=12&qq="_s + query };
+        QTest::newRow("partner") << "Label6" << 2 << QStringList { partner + u"/?qq="_s + query };
         QTest::newRow("partner, page not shown") << "Label6" << 0 << QStringList {};
     }
 
@@ -916,7 +927,7 @@ private Q_SLOTS:
             a->editableTextInterface()->deleteText(0, 1);
             a->editableTextInterface()->replaceText(0, 1, QStringLiteral("x"));
             a->setText(QAccessible::Value, a->text(QAccessible::Value) + u'!');
-            QCOMPARE(field->text(), field == version ? "1.0" : "x0.9!");
+            QCOMPARE(field->text(), field == version ? u"1.0"_s : u"x0.9!"_s);
             a->textInterface()->setSelection(0, 1, 3);
             QCOMPARE(field->selectedText(), field->text().mid(1, 2));
             const QRect onScreen(field->mapToGlobal(QPoint(0, 0)), field->size());
@@ -936,7 +947,8 @@ private Q_SLOTS:
         QStringList children;
         for (int i = 0; i < box->childCount(); ++i)
             children << box->child(i)->object()->objectName();
-        QCOMPARE(children, (QStringList { "Label1", "Edit_SearchKey", "Button1", "Memo_show" }));
+        QCOMPARE(children,
+            (QStringList { u"Label1"_s, u"Edit_SearchKey"_s, u"Button1"_s, u"Memo_show"_s }));
         QCOMPARE(box->indexOfChild(hidden), -1);
     }
 
@@ -1003,7 +1015,7 @@ private Q_SLOTS:
         } thrower;
         QEvent e(QEvent::User);
         QCoreApplication::sendEvent(&thrower, &e);
-        QCOMPARE(title, QStringLiteral("Tandrel"));
+        QCOMPARE(title, QString::fromLatin1(tandrel::kProductName));
         QCOMPARE(text, QStringLiteral("boom."));
         QCOMPARE(icon, QMessageBox::Critical);
         QVERIFY(form->isVisible());

@@ -14,6 +14,7 @@
 #include "application.h"
 #include "skin.h"
 #include "skin_style.h"
+#include "tandrel/build_info.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -99,7 +100,8 @@ int main(int argc, char** argv)
     tandrel::ui::SkinData::setHighContrastQuery([] { return highContrast; });
     TForm1 form([](QWidget*, const QString&) {}, nullptr);
     form.show();
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Tandrel"), QStringLiteral("x"));
+    QMessageBox box(
+        QMessageBox::Critical, QString::fromLatin1(tandrel::kProductName), QStringLiteral("x"));
     box.show();
     const bool shown = waitFor([&] {
         return form.windowHandle() && form.windowHandle()->isExposed() && box.windowHandle()
