@@ -15,7 +15,7 @@ own by run.py as one CTest test (cmake/Testing.cmake: tandrel_add_python_tests).
   case        the TestCase base and the private Desktop of a class of cases
 """
 
-from .atspi import (app_window, applications, lines, loaded_plugins, node, press,
+from .atspi import (Window, app_window, applications, lines, loaded_plugins, node, press,
                     read_tree, role, text, text_selection, walk, window_environment)
 from .cannot_run import (SKIPPED, CannotRun, cannot_run, must_run, require_executable,
                          require_file, require_gi, require_programs)
@@ -30,6 +30,7 @@ from .weston import Weston
 from .xserver import Xvfb
 
 __all__ = [
+    "Window",
     "app_window",
     "applications",
     "lines",

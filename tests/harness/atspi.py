@@ -107,3 +107,38 @@ def loaded_plugins(pid, kind):
     with open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace") as maps:
         return sorted({os.path.basename(line.split()[-1]) for line in maps
                        if f"/{kind}/" in line})
+
+
+class Window:
+    """The program (command) started in env, once its first window is on the accessibility bus;
+    its output goes to folder/NAME.log. A context manager that ends it."""
+
+    def __init__(self, Atspi, command, folder, env, timeout=10, name="window"):
+        from .processes import Process
+        from .wait import until
+
+        self.Atspi = Atspi
+        self.process = Process(name, command, folder, env=env)
+        try:
+            self.root = until("the window on the accessibility bus",
+                              lambda: app_window(Atspi, self.process.pid), timeout, self.process)
+        except BaseException:
+            self.process.stop()
+            raise
+        self.nodes = read_tree(self.root)
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def node(self, role, name):
+        return node(self.nodes, role, name)
+
+    def stop(self):
+        self.process.stop()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.stop()

@@ -2,18 +2,20 @@
 opening anything, so that a test sees exactly which address the program handed on."""
 
 import os
+import tempfile
 
 from .wait import until
 
 
 class RecordingOpener:
-    """RecordingOpener(folder): folder/bin/xdg-open appends its arguments, one call a line, to
-    folder/opened. path(env) is env's PATH with it in front."""
+    """RecordingOpener(folder): an xdg-open in a fresh folder under folder that appends its
+    arguments, one call a line, to a record beside it. path(env) is env's PATH with it in front."""
 
     def __init__(self, folder, name="xdg-open"):
-        self.bin = os.path.join(folder, "bin")
-        os.makedirs(self.bin, exist_ok=True)
-        self.record = os.path.join(folder, "opened")
+        own = tempfile.mkdtemp(prefix="opener.", dir=folder)
+        self.bin = os.path.join(own, "bin")
+        os.mkdir(self.bin)
+        self.record = os.path.join(own, "opened")
         script = os.path.join(self.bin, name)
         with open(script, "w", encoding="utf-8") as f:
             # One write per call, so that a reader never sees half a line as a whole one.
