@@ -67,8 +67,9 @@ def inside_private_session():
 def run_in_private_session(script, args, attempts=1):
     """Runs script with args again inside a private D-Bus session and returns its exit code. A run
     that ends with AGAIN is repeated, everything started afresh, up to attempts runs in all."""
-    env = dict(os.environ, **{_INNER: "1"})
     for attempt in range(1, attempts + 1):
+        # A log-on session of its own too, so that the window's one-copy guard meets no other.
+        env = dict(os.environ, **{_INNER: "1", "XDG_SESSION_ID": f"atspi{os.getpid()}n{attempt}"})
         rc = subprocess.run(["dbus-run-session", "--", sys.executable, script, *args],
                             env=env).returncode
         if rc != AGAIN:
