@@ -69,9 +69,16 @@ def run_in_private_session(script, args, attempts=1):
     that ends with AGAIN is repeated, everything started afresh, up to attempts runs in all."""
     for attempt in range(1, attempts + 1):
         # A log-on session of its own too, so that the window's one-copy guard meets no other.
-        env = dict(os.environ, **{_INNER: "1", "XDG_SESSION_ID": f"atspi{os.getpid()}n{attempt}"})
+        session = f"atspi{os.getpid()}n{attempt}"
+        env = dict(os.environ, **{_INNER: "1", "XDG_SESSION_ID": session})
         rc = subprocess.run(["dbus-run-session", "--", sys.executable, script, *args],
                             env=env).returncode
+        # Its lock file, in whichever of the program's two places it went; no one else uses it.
+        for place in (f"/run/user/{os.geteuid()}", f"/tmp/tandrel-{os.geteuid()}"):
+            try:
+                os.unlink(os.path.join(place, f"Tandrel-session-{session}"))
+            except OSError:
+                pass
         if rc != AGAIN:
             return rc
         print(f"run {attempt}: the window ended before it reached the accessibility bus")

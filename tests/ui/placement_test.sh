@@ -25,7 +25,14 @@ stop() {
     done
     app='' wm='' xvfb=''
 }
-trap 'stop; rm -rf "$tmp"' EXIT
+cleanup() {
+    stop
+    rm -rf "$tmp"
+    # The runs' lock files too, from whichever of the program's two places they went to.
+    rm -f "/run/user/$(id -u)/Tandrel-session-placement${$}n"* \
+        "/tmp/tandrel-$(id -u)/Tandrel-session-placement${$}n"*
+}
+trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 
 window_found() {
@@ -64,7 +71,7 @@ check() {
     fi
     # A log-on session each, so that no run meets a copy still ending from the one before.
     runs=$((runs + 1))
-    XDG_SESSION_ID="placement$$n$runs" XDG_RUNTIME_DIR="$dir/run" QT_QPA_PLATFORM=xcb \
+    XDG_SESSION_ID="placement${$}n$runs" XDG_RUNTIME_DIR="$dir/run" QT_QPA_PLATFORM=xcb \
         QT_SCALE_FACTOR="$2" "$bin" >"$dir/app.log" 2>&1 &
     app=$!
     if ! wait_until 10 window_found || ! wait_until 10 viewable; then
