@@ -8,6 +8,7 @@ the bus, and the rest (`app_window`, `read_tree`, `press`, `poll`, ...) reads an
 Needs Debian's python3 with python3-gi and gir1.2-atspi-2.0, dbus-bin, dbus-daemon, at-spi2-core.
 """
 
+import glob
 import importlib
 import os
 import select
@@ -73,12 +74,14 @@ def run_in_private_session(script, args, attempts=1):
         env = dict(os.environ, **{_INNER: "1", "XDG_SESSION_ID": session})
         rc = subprocess.run(["dbus-run-session", "--", sys.executable, script, *args],
                             env=env).returncode
-        # Its lock file, in whichever of the program's two places it went; no one else uses it.
+        # Its lock files (a test may add sessions named after it), in whichever of the program's
+        # two places they went; no one else uses them.
         for place in (f"/run/user/{os.geteuid()}", f"/tmp/tandrel-{os.geteuid()}"):
-            try:
-                os.unlink(os.path.join(place, f"Tandrel-session-{session}"))
-            except OSError:
-                pass
+            for lock in glob.glob(os.path.join(place, f"Tandrel-session-{session}*")):
+                try:
+                    os.unlink(lock)
+                except OSError:
+                    pass
         if rc != AGAIN:
             return rc
         print(f"run {attempt}: the window ended before it reached the accessibility bus")
