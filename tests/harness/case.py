@@ -5,6 +5,7 @@ ended, last first, after its cases; the runner runs one case per process, so eac
 own. The build's settings (programs, names, paths) come from the runner as cls.settings."""
 
 import contextlib
+import glob
 import os
 import shutil
 import tempfile
@@ -67,6 +68,11 @@ class Desktop:
             for folder in folders.values():
                 os.makedirs(folder, 0o700)
             changes.update(folders)
+        # A log-on session of its own, so that the window's one-copy-per-session guard meets no
+        # copy of another run; the guard's lock files of it go when the desktop does.
+        self.session_id = "harness" + str(os.getpid()) + "".join(c for c in name if c.isalnum())
+        changes["XDG_SESSION_ID"] = self.session_id
+        stack.callback(remove_session_locks, self.session_id)
         changes.update(variables)
         stack.enter_context(environment(changes))
         self.xvfb = None
@@ -92,6 +98,16 @@ class Desktop:
         else:
             require_programs({"dbus-daemon": "dbus-daemon",
                               "dbus-update-activation-environment": "dbus-bin"})
+
+
+def remove_session_locks(session_id):
+    """The lock files of the log-on sessions whose names begin with session_id, in whichever of
+    the program's two places they went; nobody else uses them."""
+    uid = os.geteuid()
+    for place in (f"/run/user/{uid}", f"/tmp/tandrel-{uid}"):
+        for lock in glob.glob(os.path.join(place, f"*-session-{session_id}*")):
+            with contextlib.suppress(OSError):
+                os.unlink(lock)
 
 
 @contextlib.contextmanager
