@@ -141,6 +141,12 @@ class TestCase(unittest.TestCase):
         cls.addClassCleanup(stack.close)
         return Desktop(stack, name, **options)
 
+    def case_desktop(self, name, **options):
+        """A Desktop for this case alone, ended after it."""
+        stack = contextlib.ExitStack()
+        self.addCleanup(stack.close)
+        return Desktop(stack, name, **options)
+
     @classmethod
     def ctest_name(cls, method):
         words = method[len("test_"):].split("_")
