@@ -54,10 +54,14 @@ class Result(unittest.TextTestResult):
     """Shows what the case's fixtures saw the moment it fails, before they end."""
 
     name = ""
+    reported = False
 
     def _report(self):
+        if Result.reported:
+            return
+        Result.reported = True
         for x in list(xserver.running):
-            path, why = screenshots.screenshot(x, f"{self.name}-{x.display}")
+            path, why = screenshots.screenshot(x, f"{self.name}-display{x.number}")
             self.stream.writeln(f"screenshot of {x.display}: {path or why}")
         for p in list(processes.running):
             self.stream.writeln(f"--- {p.name} (pid {p.pid}) said:\n{p.said()[-4000:]}")

@@ -113,12 +113,11 @@ class ScreenReader(harness.TestCase):
             ("PasteText", lambda: version.paste_text(0)),
         ]
         for what, attempt in attempts:
-            with self.subTest(what):
-                try:
-                    attempt()
-                except GLib.Error:
-                    pass  # a refusal may come back as an error; only the text counts
-                self.assertEqual(text(version), version_text)
+            try:
+                attempt()
+            except GLib.Error:
+                pass  # a refusal may come back as an error; only the text counts
+            self.assertEqual(text(version), version_text, f"the version field after {what}")
 
     def test_version_field_text_selects_and_copies(self):
         version = node(self.nodes, "text", "版本")
