@@ -13,6 +13,7 @@
 #include "tandrel/data/no_match_notice.h"
 #include "tandrel/data/reference_notes.h"
 #include "tandrel/lookup/search.h"
+#include "tandrel/platform/frame_extents.h"
 #include "tandrel/platform/high_contrast.h"
 #include "tandrel/platform/shell_open.h"
 
@@ -49,6 +50,9 @@ TForm1::TForm1(Opener opener, QWidget* parent)
     // First, so that every control is polished once, in the skin.
     SkinData1 = new ui::SkinData(this);
     setWindowFont();
+    setFrame();
+    // The window manager answers while the controls are built.
+    platform::requestFrameExtents(this);
     ui::installLinkLabelAccessibility();
     ui::installFieldAccessibility();
     setupUi(this);
@@ -105,12 +109,16 @@ void TForm1::setWindowFont()
     setFont(font);
 }
 
-void TForm1::setLook()
+void TForm1::setFrame()
 {
     setWindowTitle(QString::fromLatin1(kProductName));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(465, 325);
+}
+
+void TForm1::setLook()
+{
     // The window goes out with the icons a title bar or a task bar draws. The largest, a quarter
     // of a megabyte of pixels that only a large task switcher shows, follows the first frame
     // (see fillContent), so that its trip to the window system does not hold the frame back.

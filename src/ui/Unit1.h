@@ -42,6 +42,7 @@ protected:
 
 private:
     void setWindowFont();
+    void setFrame();
     void fillContent();
     void setLook();
     void colourLinks();
