@@ -18,6 +18,7 @@
 
 #include <QAccessible>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QStatusBar>
@@ -198,6 +199,23 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return Form::eventFilter(watched, event);
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    // Qt's own title bar on Wayland maximises, from its button or a double-click, whatever the
+    // flags say, and Qt 6.8 then gives up the fixed size: the window goes straight back. Queued,
+    // as Qt takes the compositor's state in only after telling the window of it.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)
+        && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (windowState() & Qt::WindowMaximized)
+                    setWindowState(windowState() & ~Qt::WindowMaximized);
+            },
+            Qt::QueuedConnection);
+    Form::changeEvent(event);
 }
 
 bool TForm1::linkMouse(QObject* link, QEvent* event)

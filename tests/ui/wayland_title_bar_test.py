@@ -1,15 +1,18 @@
 #!/usr/bin/python3
-"""A double-click on the title bar that Qt draws for the window on Wayland leaves it as it was.
+"""The title bar that Qt draws for the window on Wayland never leaves it maximised.
 
-    wayland_title_bar_test.py BINARY QT_PLATFORM_PLUGINS
+    wayland_title_bar_test.py BINARY QT_PLATFORM_PLUGINS QT_VERSION
 
 Weston's headless back end has no input devices, so here Weston runs on its X11 back end, in a
 private Xvfb that only Weston draws into; BINARY is a Wayland client of it with no DISPLAY, started
 as in wayland_test.py, and Qt draws its title bar itself. The pointer is Weston's, moved and
-clicked with xdotool: a double-click on the title bar, left of the title, must leave the program
-running, its client area at 465 x 325 over AT-SPI and its frame where and as large as it was.
-QT_PLATFORM_PLUGINS is the directory of Qt's platform plugins. Exit 0 on success, 1 on a failure,
-77 when a tool is missing (CTest: skipped), or 1 for that too when TANDREL_TESTS_MUST_RUN is set.
+clicked with xdotool. A double-click on the title bar, left of the title; a click on its maximise
+button; and, where Qt has its GNOME-like title bar (QT_PLATFORM_PLUGINS/../wayland-decoration-
+client/libadwaita.so), a double-click on that one, as on GNOME: each, in a window of its own,
+must leave the program running, its client area at 465 x 325 over AT-SPI and its frame where and
+as large as it was. QT_PLATFORM_PLUGINS is the directory of Qt's platform plugins, QT_VERSION
+Qt's version. Exit 0 on success, 1 on a failure, 77 when a tool is missing (CTest: skipped), or 1
+for that too when TANDREL_TESTS_MUST_RUN is set.
 """
 
 import os
@@ -27,7 +30,7 @@ from atspi_session import (Ended, app_window, cannot_run, deadline,  # noqa: E40
 from wayland_test import (CLIENT_SIZE, SOCKET, WAYLAND_PLUGIN, platform_plugins,  # noqa: E402
                           session_environment)
 
-DEADLINE = 25  # seconds for one run; CTest's timeout is the outer guard
+DEADLINE = 40  # seconds for one run; CTest's timeout is the outer guard
 OUTPUT = (800, 600)  # Weston's output, an X window at the top left of the Xvfb screen
 BACKGROUND = "#7f7f7f"
 # A plain background, no panel and no animations, so that the screen shows the window alone.
@@ -68,6 +71,25 @@ def xdotool(display, *args):
                    timeout=10)
 
 
+# (what, where on the frame (x, y, width, height) to click, clicks, environment, when it applies)
+# The title bar is Qt's choice: its "bradient" one, and on GNOME, from Qt 6.8, its GNOME-like one.
+# Qt 6.4 keeps the fixed size when Weston maximises the window at the button's request, and Weston
+# ends a client for that before the window hears of it: nothing the window can undo, so that case
+# is left out there.
+CASES = [
+    ("a double-click on the title bar", lambda x, y, w, h: (x + w // 4, y + TITLE_BAR // 2), 2,
+     {}, lambda qt, plugins: True),
+    ("a click on the title bar's maximise button",
+     lambda x, y, w, h: (x + w - BUTTON_FROM_RIGHT, y + TITLE_BAR // 2), 1, {},
+     lambda qt, plugins: qt >= (6, 8)),
+    ("a double-click on GNOME's title bar", lambda x, y, w, h: (x + w // 4, y + TITLE_BAR // 2),
+     2, {"XDG_CURRENT_DESKTOP": "GNOME"},
+     lambda qt, plugins: os.path.exists(os.path.join(plugins, "../wayland-decoration-client/"
+                                                                "libadwaita.so"))),
+]
+BUTTON_FROM_RIGHT = 40  # the middle of bradient's maximise button, from the frame's right edge
+
+
 def outer(binary, plugins):
     require({"weston": "weston", "Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick"},
             binary)
@@ -77,29 +99,12 @@ def outer(binary, plugins):
     return run_in_private_session(__file__, sys.argv[1:])
 
 
-def inner(binary):
-    deadline(DEADLINE)
-    tmp = tempfile.mkdtemp(prefix="tandrel-wayland-title.")
-    xvfb = weston = app = None
+def check_case(Atspi, binary, env, display, tmp, case):
+    """Starts the window, clicks as the case says and returns the failures; ends the window."""
+    what, where, clicks, extra, _ = case
+    log = open(os.path.join(tmp, "tandrel.log"), "w+b")
+    app = subprocess.Popen([binary], env=dict(env, **extra), stdout=log, stderr=log)
     try:
-        run = os.path.join(tmp, "run")
-        os.mkdir(run, 0o700)
-        for name in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"):
-            os.environ.pop(name, None)
-        os.environ["XDG_RUNTIME_DIR"] = run
-        xvfb, display = start_xvfb(tmp)
-        config = os.path.join(tmp, "weston.ini")
-        with open(config, "w", encoding="utf-8") as f:
-            f.write(WESTON_INI)
-        # Only Weston is shown the X server.
-        os.environ["DISPLAY"] = display
-        weston = start_weston(tmp, SOCKET, f"--width={OUTPUT[0]}", f"--height={OUTPUT[1]}",
-                              config=config, backend="x11-backend.so")
-        del os.environ["DISPLAY"]
-        Atspi, _ = start_accessibility_bus("XDG_RUNTIME_DIR")
-        log = open(os.path.join(tmp, "tandrel.log"), "w+b")
-        app = subprocess.Popen([binary], env=session_environment(run, tmp),
-                               stdout=log, stderr=log)
         root = poll("the window on the accessibility bus", lambda: app_window(Atspi, app.pid),
                     app, 10)
         failures = []
@@ -117,31 +122,60 @@ def inner(binary):
             return seen[0] if seen[0] and seen[0] == last else None
 
         before = poll("the window drawn on the screen", drawn, app, 5, step=0.2)
-        x, y, w, h = before
-        # Left of the title's middle, clear of the icon and the buttons.
-        xdotool(display, "mousemove", str(x + w // 4), str(y + TITLE_BAR // 2),
-                "click", "--repeat", "2", "--delay", "80", "1")
+        x, y = where(*before)
+        xdotool(display, "mousemove", str(x), str(y), "click", "--repeat", str(clicks), "--delay",
+                "80", "1")
         xdotool(display, "mousemove", str(OUTPUT[0] + 10), str(OUTPUT[1] + 10))
-        # A maximise, or the end of a client that refused one, follows within a round trip.
+        # A maximise, and the window's way back or its end, follow within a few round trips.
         time.sleep(1)
         if app.poll() is not None:
             log.seek(0)
-            failures.append(f"after a double-click on the title bar the program ended with exit "
-                            f"code {app.returncode}; it said: "
-                            f"{log.read().decode(errors='replace').strip()}")
-        else:
-            size = root.get_size()
-            if (size.x, size.y) != CLIENT_SIZE:
-                failures.append(f"after a double-click on the title bar the client area is "
-                                f"{size.x} x {size.y}, expected {CLIENT_SIZE[0]} x "
-                                f"{CLIENT_SIZE[1]}")
-            after = frame(display)
-            if after != before:
-                failures.append(f"a double-click on the title bar took the frame from {before} "
-                                f"to {after}")
+            return failures + [f"after {what} the program ended with exit code "
+                               f"{app.returncode}; it said: "
+                               f"{log.read().decode(errors='replace').strip()}"]
+        size = root.get_size()
+        if (size.x, size.y) != CLIENT_SIZE:
+            failures.append(f"after {what} the client area is {size.x} x {size.y}, expected "
+                            f"{CLIENT_SIZE[0]} x {CLIENT_SIZE[1]}")
+        after = frame(display)
+        if after != before:
+            failures.append(f"{what} took the frame from {before} to {after}")
         if not failures:
-            print(f"a double-click on the title bar at {x + w // 4}, {y + TITLE_BAR // 2} left "
-                  f"the {w} x {h} frame and the program as they were")
+            print(f"{what} at {x}, {y} left the {before[2]} x {before[3]} frame and the program "
+                  f"as they were")
+        return failures
+    finally:
+        stop(app)
+        log.close()
+
+
+def inner(binary, plugins, qt):
+    deadline(DEADLINE)
+    tmp = tempfile.mkdtemp(prefix="tandrel-wayland-title.")
+    xvfb = weston = None
+    try:
+        run = os.path.join(tmp, "run")
+        os.mkdir(run, 0o700)
+        for name in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"):
+            os.environ.pop(name, None)
+        os.environ["XDG_RUNTIME_DIR"] = run
+        xvfb, display = start_xvfb(tmp)
+        config = os.path.join(tmp, "weston.ini")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(WESTON_INI)
+        # Only Weston is shown the X server.
+        os.environ["DISPLAY"] = display
+        weston = start_weston(tmp, SOCKET, f"--width={OUTPUT[0]}", f"--height={OUTPUT[1]}",
+                              config=config, backend="x11-backend.so")
+        del os.environ["DISPLAY"]
+        Atspi, _ = start_accessibility_bus("XDG_RUNTIME_DIR")
+        env = session_environment(run, tmp)
+        failures = []
+        for case in CASES:
+            if case[4](qt, plugins):
+                failures += check_case(Atspi, binary, env, display, tmp, case)
+            else:
+                print(f"{case[0]}: not on this Qt ({'.'.join(map(str, qt))})")
         for f in failures:
             print(f"FAIL: {f}")
         return 1 if failures else 0
@@ -150,18 +184,20 @@ def inner(binary):
         return 1
     finally:
         deadline(0)
-        stop(app, weston, xvfb)
+        stop(weston, xvfb)
         shutil.rmtree(tmp, ignore_errors=True)
 
 
 def main():
-    if len(sys.argv) != 3:
-        print("usage: wayland_title_bar_test.py BINARY QT_PLATFORM_PLUGINS", file=sys.stderr)
+    if len(sys.argv) != 4:
+        print("usage: wayland_title_bar_test.py BINARY QT_PLATFORM_PLUGINS QT_VERSION",
+              file=sys.stderr)
         return 2
     binary, plugins = os.path.abspath(sys.argv[1]), sys.argv[2]
+    qt = tuple(int(v) for v in sys.argv[3].split(".")[:2])
     if not inside_private_session():
         return outer(binary, plugins)
-    return inner(binary)
+    return inner(binary, plugins, qt)
 
 
 if __name__ == "__main__":
