@@ -229,7 +229,8 @@ scenario_second_start() {
     say "a second tandrel.exe exited 0 with one window left"
 }
 
-# 更新 and 正品行货 hand their exact addresses to the system's opener.
+# 更新 and 正品行货 hand their exact addresses to the system's opener; a click on 更多免费小工具
+# hands over its page once, and so does a double-click.
 # Needs the window of window_query_and_clipboard, the focus in its results box; leaves the focus
 # on 正品行货.
 scenario_links_open_addresses() {
@@ -237,6 +238,23 @@ scenario_links_open_addresses() {
     expect_opened 更新 "$maker/?qq=$product_word$version_text" Tab space
     # From 更新, past 退出 and the version field.
     expect_opened 正品行货 "$shop" Tab Tab Tab space
+    # The label takes no focus, so the mouse goes to its middle, in the window's fixed layout at
+    # 96 dpi (15, 277, 84 x 12); the focus stays where it is.
+    for clicks in 1 2; do
+        what="a click on 更多免费小工具"
+        [ "$clicks" -eq 1 ] || what="a double-click on 更多免费小工具"
+        : >"$tmp/opened"
+        xdotool mousemove --window "$win" $((15 + 84 / 2)) $((277 + 12 / 2)) \
+            click --repeat "$clicks" --delay 80 1
+        wait_until 10 opened || fail "$what handed nothing to the opener within 10 s"
+        # Both presses are handled within 80 ms of each other: an open for the second would be
+        # in well before this, and the pause parts this double-click from the next click.
+        sleep 2
+        got=$(cat "$tmp/opened")
+        [ "$got" = "$maker/XiaZai/?cls=12&qq=$product_word$version_text" ] ||
+            fail "$what opened '$got'"
+        say "$what hands over $got, once"
+    done
 }
 # Each is pressed with Space once the keys before have moved the focus onto it.
 opened() { [ -s "$tmp/opened" ]; }

@@ -19,6 +19,7 @@
 
 #include <QAccessible>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QStatusBar>
@@ -199,17 +200,52 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             ui::guarded([this] { Edit_SearchKeyDblClick(); });
             return true;
         }
-    } else if ((watched == Label5 || watched == Label6)
-        && event->type() == QEvent::MouseButtonRelease) {
-        // Cast only once the type is known: a label sees many other kinds of event.
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton
-            && static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint())) {
-            ui::guarded([this, watched] { watched == Label5 ? Label5Click() : Label6Click(); });
+    } else if (watched == Label5 || watched == Label6) {
+        if (linkMouse(watched, event))
             return true;
-        }
     }
     return Form::eventFilter(watched, event);
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    // Qt's own title bar on Wayland maximises, from its button or a double-click, whatever the
+    // flags say, and Qt 6.8 then gives up the fixed size: the window goes straight back. Queued,
+    // as Qt takes the compositor's state in only after telling the window of it.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)
+        && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (windowState() & Qt::WindowMaximized)
+                    setWindowState(windowState() & ~Qt::WindowMaximized);
+            },
+            Qt::QueuedConnection);
+    Form::changeEvent(event);
+}
+
+bool TForm1::linkMouse(QObject* link, QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
+        && type != QEvent::MouseButtonRelease)
+        return false;
+    // Cast only once the type is known: a label sees many other kinds of event.
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    if (type == QEvent::MouseButtonRelease) {
+        const bool clicked = m_linkPressed == link
+            && static_cast<QWidget*>(link)->rect().contains(mouse->position().toPoint());
+        m_linkPressed = nullptr;
+        if (clicked)
+            ui::guarded([this, link] { link == Label5 ? Label5Click() : Label6Click(); });
+        return clicked;
+    }
+    // The second press of a double-click is no click; Qt, like Windows, makes a third press a
+    // plain press again.
+    m_linkPressed = type == QEvent::MouseButtonPress ? link : nullptr;
+    return type == QEvent::MouseButtonDblClick;
 }
 
 void TForm1::Button1Click()
