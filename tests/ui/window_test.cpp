@@ -822,7 +822,7 @@ private Q_SLOTS:
         QFETCH(QString, control);
         QFETCH(QString, steps);
         QFETCH(int, opens);
-        if (control == "Label6")
+        if (control == u"Label6"_s)
             pages()->setCurrentIndex(2);
         QWidget* link = get<QWidget>(control.toLatin1());
         QWindow* window = form->windowHandle();
