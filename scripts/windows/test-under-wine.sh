@@ -634,9 +634,9 @@ scenario_setup_asks_in_chinese() {
     # its first page, a window of its own; cancelling that (Esc, then Yes) ends it with nothing
     # changed.
     ask_setup "the second time"
-    # A click on 退出 (its middle, in the window's fixed layout at 96 dpi): with setup's box in
-    # front, Wine 10 keeps the keyboard on the box, whatever window is given the focus.
-    xdotool mousemove --window "$win" 344 282 click 1
+    # A click on 退出, where UIA puts it: with setup's box in front, Wine 10 keeps the keyboard
+    # on the box, whatever window is given the focus.
+    uia_click 退出
     wait_exit "$win_pid" 30 || fail "the installed tandrel.exe did not end on 退出"
     [ "$exit_status" -eq 0 ] || fail "the installed tandrel.exe ended with $exit_status"
     say "the installed tandrel.exe starts and ends on 退出"
