@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTextDocument>
 #include <utility>
@@ -132,6 +133,12 @@ void TForm1::setLook()
     Image1->setPixmap(devicePixelRatioF() > 1.0
             ? ui::builtInPicture(QStringLiteral(":/tandrel/pictures/banner@2x.pam"), 2.0)
             : ui::builtInPicture(QStringLiteral(":/tandrel/pictures/banner.pam")));
+    // Named for the words it shows large, the tool's name: the one place in the window that says
+    // what the window is, so it is content, not decoration.
+    Image1->setAccessibleName(QString::fromLatin1(kProductName) + QStringLiteral("工具"));
+    // Named for their direction, as Windows names its own: a reader says "scroll bar" itself.
+    for (QPlainTextEdit* box : { Memo_show, Memo1 })
+        box->verticalScrollBar()->setAccessibleName(QStringLiteral("垂直"));
 
     colourLinks();
     connect(SkinData1, &ui::SkinData::lookChanged, this, [this] { colourLinks(); });
