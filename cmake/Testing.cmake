@@ -39,12 +39,14 @@ endmacro()
 
 # Every case of a Python test file (a tests/harness TestCase) as a CTest test of its own, named as
 # the file's runner lists it when the build is configured:
-#   tandrel_add_python_tests(FILE LABELS label... TIMEOUT seconds [PROPERTIES property value...])
+#   tandrel_add_python_tests(FILE LABELS label... TIMEOUT seconds [EXCLUDE regex]
+#       [PROPERTIES property value...])
+# EXCLUDE leaves out the cases whose names match, those that do not apply to this build.
 # Each is run by tests/harness/run.py with the build's settings (tandrel_write_test_settings),
 # skipped with exit code 77 when it cannot run here, and stopped by the runner, naming the case,
 # 5 s before CTest's TIMEOUT. The names listed go into the variable TANDREL_PYTHON_TESTS.
 function(tandrel_add_python_tests file)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "LABELS;PROPERTIES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT;EXCLUDE" "LABELS;PROPERTIES")
     if(NOT arg_LABELS OR NOT arg_TIMEOUT)
         message(FATAL_ERROR "tandrel_add_python_tests(${file}): LABELS and TIMEOUT are needed")
     endif()
@@ -58,6 +60,9 @@ function(tandrel_add_python_tests file)
         message(FATAL_ERROR "listing the cases of ${file} failed: ${error}")
     endif()
     string(REPLACE "\n" ";" names "${names}")
+    if(arg_EXCLUDE)
+        list(FILTER names EXCLUDE REGEX "${arg_EXCLUDE}")
+    endif()
     math(EXPR inner_timeout "${arg_TIMEOUT} - 5")
     foreach(name IN LISTS names)
         add_test(NAME ${name}

@@ -229,7 +229,8 @@ scenario_second_start() {
     say "a second tandrel.exe exited 0 with one window left"
 }
 
-# 更新 and 正品行货 hand their exact addresses to the system's opener.
+# 更新 and 正品行货 hand their exact addresses to the system's opener; a click on 更多免费小工具
+# hands over its page once, and so does a double-click.
 # Needs the window of window_query_and_clipboard, the focus in its results box; leaves the focus
 # on 正品行货.
 scenario_links_open_addresses() {
@@ -237,6 +238,23 @@ scenario_links_open_addresses() {
     expect_opened 更新 "$maker/?qq=$product_word$version_text" Tab space
     # From 更新, past 退出 and the version field.
     expect_opened 正品行货 "$shop" Tab Tab Tab space
+    # The label takes no focus, so the mouse goes to its middle, in the window's fixed layout at
+    # 96 dpi (15, 277, 84 x 12); the focus stays where it is.
+    for clicks in 1 2; do
+        what="a click on 更多免费小工具"
+        [ "$clicks" -eq 1 ] || what="a double-click on 更多免费小工具"
+        : >"$tmp/opened"
+        xdotool mousemove --window "$win" $((15 + 84 / 2)) $((277 + 12 / 2)) \
+            click --repeat "$clicks" --delay 80 1
+        wait_until 10 opened || fail "$what handed nothing to the opener within 10 s"
+        # Both presses are handled within 80 ms of each other: an open for the second would be
+        # in well before this, and the pause parts this double-click from the next click.
+        sleep 2
+        got=$(cat "$tmp/opened")
+        [ "$got" = "$maker/XiaZai/?cls=12&qq=$product_word$version_text" ] ||
+            fail "$what opened '$got'"
+        say "$what hands over $got, once"
+    done
 }
 # Each is pressed with Space once the keys before have moved the focus onto it.
 opened() { [ -s "$tmp/opened" ]; }
@@ -260,6 +278,240 @@ scenario_quit_button() {
     wait_exit "$win_pid" 30 || fail "tandrel.exe did not end within 30 s of 退出"
     [ "$exit_status" -eq 0 ] || fail "tandrel.exe ended with $exit_status after 退出"
     say "退出 ends it with exit code 0"
+}
+
+# --- the window as a screen reader reads it, through UI Automation ------------------------------
+# uia_probe.exe (tests/ui/windows/uia_probe.cpp), a UIA client of ours, reads the zip's window as
+# Narrator would, through Qt's UIA provider, and the tables here say what it must find: on each
+# page, every element (control type, name, automation id, whether it takes the focus, whether it
+# is disabled), nothing hidden among them; the focus changes over a whole Tab cycle, in the
+# order of the tab-order test (tests/ui/window_test.cpp); the accessibility rules over every
+# element; and the results box's description before any query and after a match, a match in
+# another case and a miss. Then 退出, clicked where UIA says it is, ends the window.
+# The announcement Qt raises at the end of a query cannot be checked in a client: Wine's
+# UiaRaiseNotificationEvent is a stub that delivers nothing. It only writes its arguments to the
+# program's own +uiautomation trace, which is read here instead, its \XXXX escapes decoded.
+scenario_ui_automation() {
+    uia_mismatches=
+    # The maker's host, as the status bar and the About page end with it.
+    host=${maker#*://}
+    host=${host%%[:/]*}
+    WINEDEBUG=-all,+uiautomation wine "$app/tandrel.exe" >/dev/null 2>"$tmp/uia-trace" &
+    uia_pid=$!
+    wait_until 30 shown_window || fail "no window titled Tandrel appeared within 30 s"
+    uia_expect_description "before any query" ""
+
+    uia_expect_tree "the query page" <<EOF
+Image "${product}工具" Image1
+Text "Ver:" Label2
+Hyperlink "更多免费小工具" Label5
+StatusBar "" StatusBar1
+  Text "Quillmoor 值得关注 $host" StatusPanel
+Group "" PageControl1
+  Custom "" qt_tabwidget_stackedwidget
+    Group "" TabSheet1
+      Group "" GroupBox1
+        Text "输入查询内容(如:苹果):" Label1
+        Edit "输入查询内容(如:苹果):" Edit_SearchKey focusable
+        Button "查询" Button1 focusable
+        Edit "查询结果" Memo_show focusable
+          Group "" qt_scrollarea_viewport
+          Group "" qt_scrollarea_vcontainer
+            ScrollBar "垂直" QScrollBar
+  Tab "查询" qt_tabwidget_tabbar focusable
+    TabItem "查询" qt_tabwidget_tabbar focusable
+    TabItem "相关常识" qt_tabwidget_tabbar focusable
+    TabItem "关于" qt_tabwidget_tabbar focusable
+Button "更新" Button2 focusable
+Button "退出" Button3 focusable
+Edit "版本" Edit_Softver focusable
+Button "正品行货" Button4 focusable
+EOF
+    uia_rules "the query page"
+    uia_expect_focus "the query page" <<EOF
+Edit "输入查询内容(如:苹果):" Edit_SearchKey
+Button "查询" Button1
+Edit "查询结果" Memo_show
+Button "更新" Button2
+Button "退出" Button3
+Edit "版本" Edit_Softver
+Button "正品行货" Button4
+TabItem "查询" qt_tabwidget_tabbar
+EOF
+    keys "$win" Right
+    uia_expect_tree "the reference page" <<EOF
+Image "${product}工具" Image1
+Text "Ver:" Label2
+Hyperlink "更多免费小工具" Label5
+StatusBar "" StatusBar1
+  Text "Quillmoor 值得关注 $host" StatusPanel
+Group "" PageControl1
+  Custom "" qt_tabwidget_stackedwidget
+    Group "" TabSheet3
+      Group "" GroupBox3
+        Edit "相关常识" Memo1 focusable
+          Group "" qt_scrollarea_viewport
+          Group "" qt_scrollarea_vcontainer
+            ScrollBar "垂直" QScrollBar
+  Tab "相关常识" qt_tabwidget_tabbar focusable
+    TabItem "查询" qt_tabwidget_tabbar focusable
+    TabItem "相关常识" qt_tabwidget_tabbar focusable
+    TabItem "关于" qt_tabwidget_tabbar focusable
+Button "更新" Button2 focusable
+Button "退出" Button3 focusable
+Edit "版本" Edit_Softver focusable
+Button "正品行货" Button4 focusable
+EOF
+    uia_rules "the reference page"
+    uia_expect_focus "the reference page" <<EOF
+Edit "相关常识" Memo1
+Button "更新" Button2
+Button "退出" Button3
+Edit "版本" Edit_Softver
+Button "正品行货" Button4
+TabItem "相关常识" qt_tabwidget_tabbar
+EOF
+    keys "$win" Right
+    uia_expect_tree "the about page" <<EOF
+Image "${product}工具" Image1
+Text "Ver:" Label2
+Hyperlink "更多免费小工具" Label5
+StatusBar "" StatusBar1
+  Text "Quillmoor 值得关注 $host" StatusPanel
+Group "" PageControl1
+  Custom "" qt_tabwidget_stackedwidget
+    Group "" TabSheet2
+      Group "" GroupBox2
+        Text "Tandrel Quillmoor $host" Label3
+        Text "我们时刻在关心您的需求" Label4
+        Hyperlink "Brenvask" Label6
+  Tab "关于" qt_tabwidget_tabbar focusable
+    TabItem "查询" qt_tabwidget_tabbar focusable
+    TabItem "相关常识" qt_tabwidget_tabbar focusable
+    TabItem "关于" qt_tabwidget_tabbar focusable
+Button "更新" Button2 focusable
+Button "退出" Button3 focusable
+Edit "版本" Edit_Softver focusable
+Button "正品行货" Button4 focusable
+EOF
+    uia_rules "the about page"
+    uia_expect_focus "the about page" <<EOF
+Button "更新" Button2
+Button "退出" Button3
+Edit "版本" Edit_Softver
+Button "正品行货" Button4
+TabItem "关于" qt_tabwidget_tabbar
+EOF
+
+    # Back on the query page, into the key box; each key goes in through the clipboard, as in
+    # the query scenario, in place of the one before.
+    keys "$win" Left Left Tab
+    notice='对不起,没有查到您要的信息.'
+    for query in "苹果|17 条结果" "vc|1 条结果" "没有这种食物|$notice"; do
+        printf '%s' "${query%%|*}" | xclip -selection clipboard
+        keys "$win" ctrl+a ctrl+v Return
+        uia_expect_description "after ${query%%|*}" "${query#*|}"
+    done
+    uia_expect_announcements "17 条结果" "1 条结果" "$notice"
+
+    uia_click 退出
+    wait_exit "$uia_pid" 30 || fail "tandrel.exe did not end within 30 s of the click on 退出"
+    [ "$exit_status" -eq 0 ] || fail "tandrel.exe ended with $exit_status after 退出"
+    [ -z "$uia_mismatches" ] || fail "UIA does not give what the tables say:$uia_mismatches"
+    say "each page's tree and focus order are as the tables say, the rules hold, the results box describes each outcome, and the trace names each announcement; 退出, clicked where UIA puts it, ends the window"
+}
+uia_probe() { # ARG...: uia_probe.exe's lines, without Wine's CRs, and its exit status
+    _probe_status=0
+    run_wine "uia_probe.exe $*" 60 "$uia_probe" "$@" >"$tmp/uia-probe" 2>"$tmp/uia-probe.err" ||
+        _probe_status=$?
+    tr -d '\r' <"$tmp/uia-probe"
+    return "$_probe_status"
+}
+# A mismatch is shown and remembered; the scenario goes on, so that one run shows them all.
+uia_mismatch() { # WHAT
+    echo "wine-test: UIA: $1" >&2
+    uia_mismatches="$uia_mismatches
+    $1"
+}
+uia_expect_tree() { # WHAT, the table on standard input
+    cat >"$tmp/uia-want"
+    # A page picked a moment ago may still be coming in.
+    wait_until 10 uia_same_tree || true
+    if ! cmp -s "$tmp/uia-want" "$tmp/uia-got"; then
+        diff "$tmp/uia-want" "$tmp/uia-got" >&2 || true
+        uia_mismatch "the tree of $1 differs from its table"
+    fi
+    say "UIA tree of $1: $(wc -l <"$tmp/uia-got") elements"
+}
+uia_same_tree() { uia_probe tree >"$tmp/uia-got"; cmp -s "$tmp/uia-want" "$tmp/uia-got"; }
+uia_rules() { # WHAT
+    uia_probe rules >"$tmp/uia-rules" || {
+        grep '^FAIL' "$tmp/uia-rules" >&2
+        uia_mismatch "the rules fail on $1"
+    }
+    say "rules on $1: $(tail -n 1 "$tmp/uia-rules")"
+}
+# From the tab strip round to it again, one Tab at a time, each waiting for its event, so that a
+# missing one shows where it is missing.
+uia_expect_focus() { # WHAT, the focus changes on standard input
+    cat >"$tmp/uia-want"
+    _count=$(wc -l <"$tmp/uia-want")
+    : >"$tmp/uia-focus"
+    run_wine "uia_probe.exe focus" 120 "$uia_probe" focus "$_count" 60 >"$tmp/uia-focus" 2>/dev/null &
+    _focus_pid=$!
+    wait_until 30 grep -q '^listening' "$tmp/uia-focus" ||
+        fail "uia_probe.exe did not listen to focus events within 30 s"
+    _lines=1
+    while [ "$_lines" -le "$_count" ]; do
+        keys "$win" Tab
+        _lines=$((_lines + 1))
+        wait_until 10 uia_focus_lines "$_lines" || break
+    done
+    wait_exit "$_focus_pid" 70 || fail "uia_probe.exe focus did not end"
+    tr -d '\r' <"$tmp/uia-focus" | sed '1d' >"$tmp/uia-got"
+    if ! cmp -s "$tmp/uia-want" "$tmp/uia-got"; then
+        diff "$tmp/uia-want" "$tmp/uia-got" >&2 || true
+        uia_mismatch "the focus order on $1 differs from its table"
+    fi
+    say "UIA focus on $1: $(wc -l <"$tmp/uia-got") changes over a Tab cycle"
+}
+uia_focus_lines() { [ "$(wc -l <"$tmp/uia-focus")" -ge "$1" ]; }
+uia_expect_description() { # WHEN WANT: the results box's full description
+    want_description=$2
+    wait_until 10 uia_description_is || true
+    [ "$description" = "$2" ] ||
+        uia_mismatch "the results box is described as '$description' $1, not '$2'"
+    say "the results box is described as '$description' $1"
+}
+uia_description_is() {
+    description=$(uia_probe description Memo_show)
+    [ "$description" = "$want_description" ]
+}
+# The texts of UiaRaiseNotificationEvent in the program's trace, which Wine writes as
+# L"17 \6761\7ed3\679c": each escape is a UTF-16 unit.
+uia_expect_announcements() { # TEXT...
+    printf '%s\n' "$@" >"$tmp/uia-want"
+    python3 -c '
+import re, sys
+call = re.compile(r"UiaRaiseNotificationEvent \([^,]*, [0-9]+, [0-9]+, L\"((?:[^\"\\]|\\.)*)\"")
+for line in open(sys.argv[1], encoding="latin-1"):
+    found = call.search(line)
+    if found:
+        units = re.sub(r"\\([0-9a-fA-F]{4})", lambda u: chr(int(u.group(1), 16)), found.group(1))
+        print(units.encode("utf-16", "surrogatepass").decode("utf-16"))
+' "$tmp/uia-trace" >"$tmp/uia-got"
+    if ! cmp -s "$tmp/uia-want" "$tmp/uia-got"; then
+        diff "$tmp/uia-want" "$tmp/uia-got" >&2 || true
+        uia_mismatch "the announcements in the program's +uiautomation trace differ"
+    fi
+    say "the program announced: $(tr '\n' ';' <"$tmp/uia-got")"
+}
+# uia_click NAME: a click at the middle of the one element named NAME, where UIA puts it on the
+# screen (Wine's screen is the X server's, point for point).
+uia_click() {
+    _point=$(uia_probe centre "$1") || fail "UIA finds no one element named $1: $_point"
+    # shellcheck disable=SC2086 # the two coordinates
+    xdotool mousemove $_point click 1
 }
 
 # --- the window's looks at three scales ----------------------------------------------------------
@@ -400,9 +652,9 @@ scenario_setup_asks_in_chinese() {
     # its first page, a window of its own; cancelling that (Esc, then Yes) ends it with nothing
     # changed.
     ask_setup "the second time"
-    # A click on 退出 (its middle, in the window's fixed layout at 96 dpi): with setup's box in
-    # front, Wine 10 keeps the keyboard on the box, whatever window is given the focus.
-    xdotool mousemove --window "$win" 344 282 click 1
+    # A click on 退出, where UIA puts it: with setup's box in front, Wine 10 keeps the keyboard
+    # on the box, whatever window is given the focus.
+    uia_click 退出
     wait_exit "$win_pid" 30 || fail "the installed tandrel.exe did not end on 退出"
     [ "$exit_status" -eq 0 ] || fail "the installed tandrel.exe ended with $exit_status"
     say "the installed tandrel.exe starts and ends on 退出"
@@ -793,7 +1045,7 @@ release() {
 # --- which scenarios run -----------------------------------------------------------------------
 # In the order they run.
 all_scenarios="lookup_tool window_query_and_clipboard second_start links_open_addresses
-    quit_button window_looks silent_install product_name_from_cmake rights_left_alone_under_program_files
+    quit_button ui_automation window_looks silent_install product_name_from_cmake rights_left_alone_under_program_files
     setup_and_uninstall_while_running setup_asks_in_chinese
     files_in_use_block_setup_and_uninstall uninstall_keeps_shortcut_while_files_stay
     setup_over_installed_copy uninstaller_removes_all install_into_user_folder
@@ -857,6 +1109,9 @@ version_text=$(build_setting "$build" TANDREL_VERSION_TEXT)
 # hold_file.exe holds a file open for the installer's scenarios.
 hold_file=$build/bin/hold_file.exe
 [ -f "$hold_file" ] || fail "the Windows build made no $hold_file"
+# uia_probe.exe reads the window through UI Automation, as a screen reader does.
+uia_probe=$build/bin/uia_probe.exe
+[ -f "$uia_probe" ] || fail "the Windows build made no $uia_probe"
 
 # The Linux lookup says what the Windows one must print, byte for byte.
 scripts/dev.sh configure >/dev/null

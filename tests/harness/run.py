@@ -26,6 +26,8 @@ from harness.case import TestCase  # noqa: E402
 
 
 def load(path):
+    # A test file may take names from the files beside it.
+    sys.path.insert(1, os.path.dirname(path))
     name = os.path.splitext(os.path.basename(path))[0]
     spec = importlib.util.spec_from_file_location(name, path)
     module = importlib.util.module_from_spec(spec)

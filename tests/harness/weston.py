@@ -9,10 +9,13 @@ from .wait import Ended, until
 class Weston:
     """with Weston(folder, env, socket, *options, config=None) as w: listening on the socket of
     that name in env's XDG_RUNTIME_DIR, with the weston.ini config or none; w.environment holds
-    WAYLAND_DISPLAY. Its log is folder/weston.log. Needs weston (Debian package weston)."""
+    WAYLAND_DISPLAY. Its log is folder/weston.log. backend="x11-backend.so" runs it in a window
+    of the X server that env names instead, for its pointer. Needs weston (Debian package
+    weston)."""
 
-    def __init__(self, folder, env, socket, *options, config=None):
+    def __init__(self, folder, env, socket, *options, config=None, backend="headless-backend.so"):
         self.folder = folder
+        self.backend = backend
         self.env = env
         self.socket = socket
         self.options = options
@@ -23,7 +26,7 @@ class Weston:
         self.log = os.path.join(self.folder, "weston.log")
         self.process = Process(
             "weston-output",
-            ["weston", "--backend=headless-backend.so", f"--socket={self.socket}",
+            ["weston", f"--backend={self.backend}", f"--socket={self.socket}",
              f"--config={self.config}" if self.config else "--no-config", "--idle-time=0",
              f"--log={self.log}", *self.options], self.folder, env=self.env)
         path = os.path.join(self.env["XDG_RUNTIME_DIR"], self.socket)

@@ -79,17 +79,25 @@ class ScreenReader(harness.TestCase):
                 self.assertEqual(sorted(n[0] for n in self.nodes if n[1] == name), ["link"])
 
     def test_every_focusable_control_has_a_name(self):
-        # The page control is exempt: it hands its focus to its tab strip, which is read by the
-        # current tab's name.
-        def is_page_control(n):
-            return role(n) == "filler" and any(
-                role(n.get_child_at_index(i)) == "page tab list"
-                for i in range(n.get_child_count()))
-
+        # The page control is not offered as focusable: it hands its focus to its tab strip,
+        # which is read by the current tab's name.
         nameless = [f"{kind} in {role(n.get_parent())} {n.get_parent().get_name()!r}"
                     for kind, name, states, _, n in self.nodes
-                    if "focusable" in states and not name.strip() and not is_page_control(n)]
+                    if "focusable" in states and not name.strip()]
         self.assertEqual(nameless, [], "focusable controls without a name")
+
+    def test_banner_is_one_unfocusable_image_named_for_its_words(self):
+        # Read by the words it shows large, the tool's name.
+        images = [(name, states) for kind, name, states, _, _ in self.nodes if kind == "image"]
+        self.assertEqual(len(images), 1, f"the images: {images}")
+        self.assertTrue(images[0][0].endswith("工具"), f"the banner's name {images[0][0]!r}")
+        self.assertNotIn("focusable", images[0][1])
+
+    def test_shown_scroll_bar_is_named_for_its_direction(self):
+        # The results box's, the one shown.
+        bars = sorted(name for kind, name, states, _, _ in self.nodes
+                      if kind == "scroll bar" and "showing" in states)
+        self.assertEqual(bars, ["垂直"])
 
     def test_hidden_calorie_table_is_on_no_branch(self):
         texts = {e[1] for e in self.expected if e[0] == "text"}
