@@ -109,7 +109,8 @@ cd build
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >configure.log 2>&1 ||
     { tail -n 60 configure.log >&2; exit 1; }
 
-jobs=$(nproc)
+# CMAKE_BUILD_PARALLEL_LEVEL bounds it on a machine that others share.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 say "[3/4] building with $jobs jobs; Qt prints many harmless dllimport warnings, kept in $work/build/build.log ($(elapsed))"
 # Progress every minute, so a long, quiet build is visibly alive.
 (
