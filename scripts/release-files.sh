@@ -2,9 +2,9 @@
 # Builds the program's release files from this tree into OUT, the same bytes for the same commit
 # and the same Debian release whatever the folder, the time, the umask, the time zone, the locale,
 # the host, the user and the number of cores:
-#   scripts/release-files.sh deb OUT [REVISION]
-#     the .deb, from a Release build of its own in build-release/; REVISION (e.g. 1+deb13) is
-#     the Debian revision in its version and its name, tandrel_1.0.0-1+deb13_amd64.deb
+#   scripts/release-files.sh deb OUT [SUFFIX]
+#     the .deb, from a Release build of its own in build-release/; SUFFIX (e.g. +deb13) follows
+#     the release in its version and its name: tandrel_1.0.0+deb13_amd64.deb
 #   scripts/release-files.sh windows OUT
 #     the Windows zip and installer (scripts/windows/package.sh, in build-win64/)
 # Every time in them is SOURCE_DATE_EPOCH, the commit's time (git log -1 --format=%ct); a copy
@@ -14,13 +14,13 @@ set -eu
 cd "$(dirname "$0")/.."
 fail() { echo "release-files: $*" >&2; exit 1; }
 
-[ $# -ge 2 ] || { echo "usage: $0 deb|windows OUT [REVISION]" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: $0 deb|windows OUT [SUFFIX]" >&2; exit 2; }
 what=$1
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-revision=${3:-}
-case $revision in
-*[!0-9a-z.+~]*) fail "not a Debian revision: '$revision'" ;;
+suffix=${3:-}
+case $suffix in
+*[!0-9a-z.+~]*) fail "not a suffix of a Debian version: '$suffix'" ;;
 esac
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
@@ -48,7 +48,8 @@ deb)
         -DTANDREL_BUILD_BENCHMARKS=OFF >/dev/null
     cmake --build "$build" >/dev/null
     rm -f "$build"/tandrel_*.deb
-    (cd "$build" && cpack -G DEB ${revision:+-D CPACK_DEBIAN_PACKAGE_RELEASE="$revision"} >/dev/null)
+    release=$(sed -n 's/^TANDREL_RELEASE=//p' "$build/tandrel-settings.txt")
+    (cd "$build" && cpack -G DEB -D CPACK_DEBIAN_PACKAGE_VERSION="$release$suffix" >/dev/null)
     set -- "$build"/tandrel_*.deb
     if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "cpack did not leave exactly one tandrel_*.deb in $build"; fi
     # CPack counts a folder's Installed-Size as its file system reports it (4 KiB on ext4, less
