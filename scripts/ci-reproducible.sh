@@ -80,7 +80,7 @@ done
 scripts/ensure-packages.sh diffoscope-minimal >/dev/null
 for name in $differ; do
     say "DIFFERS: $name; diffoscope says:"
-    diffoscope --no-progress --max-report-size 400000 --text - \
+    diffoscope --no-progress --text - \
         "$tmp/first/$name" "$tmp/second/$name" | head -n 300 || true
 done
 fail "not reproducible:$differ"
