@@ -32,17 +32,18 @@ trap 'rm -rf "$work"' EXIT HUP INT TERM
 # The versions of the tools whose output the files are, which a rebuild must match.
 # shellcheck disable=SC2016 # dpkg-query's own format fields
 TOOLS='dpkg-query -W -f "\${Package} \${Version}\n" g++ cmake dpkg qt6-base-dev libqt6core6t64 libqt6core6 \
-    gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev nsis zip 2>/dev/null || true'
+    gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev nsis zip \
+    >/root/out/tools.txt 2>/dev/null || true'
 started=$(date +%s)
 scripts/in-debian.sh --out "$work/13" 13 "
     SOURCE_DATE_EPOCH=$epoch scripts/release-files.sh deb /root/out +deb13
     SOURCE_DATE_EPOCH=$epoch scripts/release-files.sh windows /root/out
-    $TOOLS >/root/out/tools.txt"
+    $TOOLS"
 say "Debian 13 root: $(($(date +%s) - started)) s"
 started=$(date +%s)
 scripts/in-debian.sh --out "$work/12" 12 "
     SOURCE_DATE_EPOCH=$epoch scripts/release-files.sh deb /root/out +deb12
-    $TOOLS >/root/out/tools.txt"
+    $TOOLS"
 say "Debian 12 root: $(($(date +%s) - started)) s"
 
 for f in "$work/13/tandrel_$release+deb13_amd64.deb" "$work/12/tandrel_$release+deb12_amd64.deb" \
