@@ -59,6 +59,6 @@ say "wrote into $dist/:"
 (cd "$dist" && for f in *; do printf 'release:   %-36s %10s bytes\n' "$f" "$(stat -c %s "$f")"; done)
 sed 's/^/release:   /' "$dist/SHA256SUMS"
 say "made with, in Debian 13:"
-sed 's/^/release:   /' "$work/13/tools.txt"
+awk 'NF == 2 { print "release:   " $0 }' "$work/13/tools.txt"
 say "and in Debian 12:"
-sed 's/^/release:   /' "$work/12/tools.txt"
+awk 'NF == 2 { print "release:   " $0 }' "$work/12/tools.txt"
