@@ -8,8 +8,11 @@ set -eu
 cd "$(dirname "$0")/../.."
 build="build-win64"
 
+# The banner is drawn with the CJK fonts it finds: without them its Chinese would be missing, and
+# the program's bytes would follow whatever fonts the machine has.
 scripts/ensure-packages.sh g++-mingw-w64-x86-64-posix mingw-w64 cmake ninja-build \
-    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n googletest librsvg2-bin imagemagick
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n googletest librsvg2-bin imagemagick \
+    fonts-arphic-uming fonts-noto-cjk
 TANDREL_WINDOWS_QT=$(scripts/windows/build-qt.sh)
 export TANDREL_WINDOWS_QT
 
