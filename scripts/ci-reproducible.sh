@@ -5,7 +5,8 @@
 # a day and an hour later by the clock; then compares the two sets byte for byte and shows
 # diffoscope's report on any file that differs.
 #   scripts/ci-reproducible.sh [deb] [windows]     both by default
-# The Windows half uses the cached MinGW Qt (scripts/windows/build-qt.sh), as the release does.
+# The Windows half uses the cached MinGW Qt (scripts/windows/build-qt.sh), as the release does;
+# when there is none, each build makes its own, and the zips compare the two Qts' DLLs.
 # As root (the second build runs as nobody, with a copy of the Qt), with SOURCE_DATE_EPOCH given
 # or a git history.
 # Prints the time each build took.
@@ -30,6 +31,16 @@ tmp=$(mktemp -d /dev/shm/tandrel-reproducible.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT HUP INT TERM
 mkdir -p "$tmp/first" "$tmp/second"
 
+# A Qt that the first build has to make is made again, cold, by the second, so that its DLLs are
+# compared too; otherwise the second build gets a copy of the cached one.
+qt_is_new=
+case " $kinds " in
+*" windows "*)
+    scripts/ensure-packages.sh qt6-base-dev >/dev/null
+    [ -f "$(scripts/windows/build-qt.sh --print)/.complete" ] || qt_is_new=yes
+    ;;
+esac
+
 started=$(date +%s)
 for kind in $kinds; do
     scripts/release-files.sh "$kind" "$tmp/first" >/dev/null
@@ -48,7 +59,7 @@ fi | tar --null --no-recursion -T - -cf - | tar -C "$copy" -xf -
 cache=$tmp/elsewhere/cache
 mkdir -p "$cache/tandrel"
 case " $kinds " in
-*" windows "*) cp -a "$(scripts/windows/build-qt.sh --print)" "$cache/tandrel/" ;;
+*" windows "*) [ -n "$qt_is_new" ] || cp -a "$(scripts/windows/build-qt.sh --print)" "$cache/tandrel/" ;;
 esac
 chown -R nobody:nogroup "$tmp/elsewhere" "$tmp/second"
 chmod 755 "$tmp"
@@ -63,7 +74,7 @@ for kind in $kinds; do
         sh -c 'umask 077 && exec "$@"' sh "$copy/scripts/release-files.sh" "$kind" "$tmp/second" \
         >/dev/null
 done
-say "second build elsewhere ($copy, $cores cores, as nobody): $(($(date +%s) - started)) s"
+say "second build elsewhere ($copy, $cores cores, as nobody${qt_is_new:+, its own MinGW Qt too}): $(($(date +%s) - started)) s"
 
 differ=
 for f in "$tmp/first"/*; do
