@@ -8,6 +8,8 @@ set -eu
 cd "$(dirname "$0")/../.."
 build="build-win64"
 
+# The banner is drawn with the CJK fonts it finds (the windows list has them): without them
+# its Chinese would be missing, and the program's bytes would follow the machine's fonts.
 scripts/ensure-packages.sh --for windows
 TANDREL_WINDOWS_QT=$(scripts/windows/build-qt.sh)
 export TANDREL_WINDOWS_QT
