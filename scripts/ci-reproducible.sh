@@ -33,7 +33,7 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 fi
 export SOURCE_DATE_EPOCH
 
-scripts/ensure-packages.sh faketime util-linux >/dev/null
+scripts/ensure-packages.sh --for reproducible >/dev/null
 tmp=$(mktemp -d /dev/shm/tandrel-reproducible.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT HUP INT TERM
 mkdir -p "$tmp/first" "$tmp/second"
@@ -43,7 +43,6 @@ mkdir -p "$tmp/first" "$tmp/second"
 qt_is_new=
 case " $kinds " in
 *" windows "*)
-    scripts/ensure-packages.sh qt6-base-dev >/dev/null
     [ -n "$qt_twice" ] && [ ! -f "$(scripts/windows/build-qt.sh --print)/.complete" ] && qt_is_new=yes
     ;;
 esac
@@ -95,7 +94,8 @@ done
 [ "$(ls "$tmp/first")" = "$(ls "$tmp/second")" ] || fail "the two builds made different files"
 [ -n "$differ" ] || { say "every file is the same twice"; exit 0; }
 
-scripts/ensure-packages.sh diffoscope-minimal >/dev/null
+scripts/ensure-packages.sh --for differences >/dev/null
+
 for name in $differ; do
     say "DIFFERS: $name; diffoscope says:"
     diffoscope --no-progress --text - \
