@@ -30,7 +30,12 @@ start_openbox() {
     wm=$!
     wait_until 10 _openbox_manages
 }
-_openbox_manages() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# openbox names itself the window manager before it loads its theme, and answers nothing until
+# it has; it names the theme on the root window then.
+_openbox_manages() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+        xprop -root _OB_THEME 2>/dev/null | grep -q '_OB_THEME(UTF8_STRING) ='
+}
 
 # screenshot_window WINDOW OUT.png
 #   Writes what the screen shows of WINDOW (an X window id), its client area, to OUT.png.

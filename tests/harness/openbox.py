@@ -18,13 +18,17 @@ class Openbox:
     def __enter__(self):
         self.process = Process("openbox", ["openbox", "--sm-disable"], self.folder, env=self.env)
 
+        # openbox names itself the window manager before it loads its theme and fonts, and
+        # answers nothing until that is done; it names the theme on the root window once it is.
         def manages():
-            return "window id" in subprocess.run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+            root = subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_OB_THEME"], env=self.env,
                 capture_output=True, text=True, timeout=10).stdout
+            return "window id" in root and "_OB_THEME(UTF8_STRING) =" in root
 
         try:
-            until("openbox managing the screen", manages, 10, self.process)
+            until("openbox managing the screen with its theme loaded", manages, 10,
+                  self.process)
         except Exception:
             self.process.stop()
             raise
