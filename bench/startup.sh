@@ -2,8 +2,9 @@
 # Start-up of the window against two floors, under a private Xvfb: a bare Qt Widgets window of the
 # same size, and that window drawing the same kind of Chinese text in the window's faces. Time
 # from fork/exec to the window mapped and to its first painted frame, and peak resident memory.
-# The three programs run in turn, each run with a fresh private XDG_RUNTIME_DIR (the
-# single-instance claim lives there), after one unmeasured warm-up run of each.
+# The three programs run in turn, each run with a fresh private XDG_RUNTIME_DIR and log-on
+# session (XDG_SESSION_ID, which keys the single-instance claim), after one unmeasured warm-up
+# run of each.
 #   bench/startup.sh [--runs N] [--build DIR]
 # Builds what it needs in the build folder (default: build) and installs the X Damage headers
 # the watcher needs when they are missing. See bench/startup/paint_watch.cpp for how a paint
@@ -48,7 +49,8 @@ export DISPLAY="$display" QT_QPA_PLATFORM=xcb
 
 one() { # PROGRAM -> "map_ms paint_ms vmhwm_kb maxrss_kb"
     run=$(mktemp -d "$tmp/run.XXXXXX") # mktemp makes it 0700
-    XDG_RUNTIME_DIR="$run" "$build/bin/paint_watch" -- "$build/bin/$1"
+    XDG_RUNTIME_DIR="$run" XDG_SESSION_ID="bench${run##*.}" \
+        "$build/bin/paint_watch" -- "$build/bin/$1"
 }
 
 for p in $programs; do

@@ -94,9 +94,11 @@ say "tandrel-lookup 苹果: exit 0, 17 lines"
 start_private_xvfb "$tmp" || fail "Xvfb did not start"
 
 mkdir -m 0700 "$tmp/run"
-# A desktop also gives it a session bus (this script's own, from desktop-session.sh).
+# A desktop also gives it a session bus (this script's own, from desktop-session.sh) and a log-on
+# session of its own.
 env -i PATH=/usr/bin:/bin HOME="$tmp" DISPLAY="$display" XDG_RUNTIME_DIR="$tmp/run" \
-    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" QT_QPA_PLATFORM=xcb /usr/bin/tandrel 2>"$tmp/tandrel.err" &
+    XDG_SESSION_ID="package$$" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
+    QT_QPA_PLATFORM=xcb /usr/bin/tandrel 2>"$tmp/tandrel.err" &
 app=$!
 win=
 shown() {

@@ -31,7 +31,9 @@ start_private_xvfb "$tmp" || { echo "screenshot: Xvfb did not start" >&2; exit 1
 export DISPLAY="$display"
 
 mkdir -m 0700 "$tmp/run"
-XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" "$bin" &
+# A session of its own, so that a copy running on the desktop does not stop this one.
+XDG_SESSION_ID="shot$$" XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
+    "$bin" &
 app=$!
 win=
 shown() { win=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -n 1) && [ -n "$win" ]; }

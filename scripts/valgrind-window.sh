@@ -51,6 +51,8 @@ export DISPLAY="$display"
 
 mkdir -m 0700 "$tmp/run"
 export XDG_RUNTIME_DIR="$tmp/run"
+# A session of its own, so that a copy running on the desktop does not stop this one.
+export XDG_SESSION_ID="valgrind$$"
 # Each step's outcome, and the 退出 button, are found the way a screen reader finds them, so the
 # program's accessibility bridge is on and the session's accessibility bus runs on this display.
 dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR

@@ -8,6 +8,7 @@ the bus, and the rest (`app_window`, `read_tree`, `press`, `poll`, ...) reads an
 Needs Debian's python3 with python3-gi and gir1.2-atspi-2.0, dbus-bin, dbus-daemon, at-spi2-core.
 """
 
+import glob
 import importlib
 import os
 import select
@@ -67,10 +68,20 @@ def inside_private_session():
 def run_in_private_session(script, args, attempts=1):
     """Runs script with args again inside a private D-Bus session and returns its exit code. A run
     that ends with AGAIN is repeated, everything started afresh, up to attempts runs in all."""
-    env = dict(os.environ, **{_INNER: "1"})
     for attempt in range(1, attempts + 1):
+        # A log-on session of its own too, so that the window's one-copy guard meets no other.
+        session = f"atspi{os.getpid()}n{attempt}"
+        env = dict(os.environ, **{_INNER: "1", "XDG_SESSION_ID": session})
         rc = subprocess.run(["dbus-run-session", "--", sys.executable, script, *args],
                             env=env).returncode
+        # Its lock files (a test may add sessions named after it), in whichever of the program's
+        # two places they went; no one else uses them.
+        for place in (f"/run/user/{os.geteuid()}", f"/tmp/tandrel-{os.geteuid()}"):
+            for lock in glob.glob(os.path.join(place, f"Tandrel-session-{session}*")):
+                try:
+                    os.unlink(lock)
+                except OSError:
+                    pass
         if rc != AGAIN:
             return rc
         print(f"run {attempt}: the window ended before it reached the accessibility bus")

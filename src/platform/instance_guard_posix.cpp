@@ -2,6 +2,7 @@
 
 #include "tandrel/platform/instance_guard.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,10 +12,10 @@
 #include <unistd.h>
 
 // The claim is an exclusive flock() on an empty file: the kernel drops it with the process, so a
-// crash or a kill never leaves a stale claim to clean up. Where the file lives, and what is
-// refused when something else is found there, is set out in docs/BEHAVIOUR.md, "One running
-// copy". Every step works on descriptors and follows nothing, so a planted entry can only make
-// the claim fail, never make us open, follow or change anything that is not ours.
+// crash or a kill never leaves a stale claim to clean up. Where the file lives, what names it,
+// and what is refused when something else is found there, is set out in docs/BEHAVIOUR.md, "One
+// running copy". Every step works on descriptors and follows nothing, so a planted entry can
+// only make the claim fail, never make us open, follow or change anything that is not ours.
 
 namespace tandrel::platform {
 namespace detail {
@@ -63,6 +64,8 @@ private:
 
 constexpr mode_t kGroupOtherWrite = S_IWGRP | S_IWOTH;
 constexpr mode_t kGroupOtherAny = S_IRWXG | S_IRWXO;
+// logind's own ids are letters and digits, a dozen at most; the cap only bounds the file name.
+constexpr std::size_t kMaxSessionIdLength = 64;
 
 // A single path component that names a new entry in a directory.
 bool isPlainName(std::string_view name)
@@ -82,8 +85,8 @@ Descriptor openRuntimeDir(const char* path)
 {
     if (path == nullptr || path[0] != '/')
         return Descriptor(-1);
-    // Symlinks along the path are the user's own setting; what counts is the directory we end
-    // up holding, which fstat checks on the descriptor itself.
+    // Symlinks along the path are the system's (/var/run to /run, say); what counts is the
+    // directory we end up holding, which fstat checks on the descriptor itself.
     Descriptor dir(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir || !ownedDirectory(dir.get(), kGroupOtherWrite))
         return Descriptor(-1);
@@ -108,6 +111,17 @@ Descriptor openPrivateDir(const char* base, const std::string& name)
     return dir;
 }
 
+bool isSessionId(const char* id)
+{
+    if (id == nullptr)
+        return false;
+    const std::string_view text(id);
+    return !text.empty() && text.size() <= kMaxSessionIdLength
+        && std::ranges::all_of(text, [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+           });
+}
+
 // The lock must not share a number with stdin, stdout or stderr: a copy started with those
 // closed would otherwise send its own output into the lock file.
 int awayFromStandardStreams(Descriptor& lock)
@@ -130,8 +144,18 @@ std::string privateDirName(std::string_view productName)
     return name;
 }
 
-bool claimSingleInstanceIn(
-    std::string_view productName, const char* runtimeDir, const char* fallbackBase)
+std::string lockFileName(std::string_view productName, const char* sessionId)
+{
+    std::string name(productName);
+    if (isSessionId(sessionId)) {
+        name += "-session-";
+        name += sessionId;
+    }
+    return name;
+}
+
+bool claimSingleInstanceIn(std::string_view productName, const char* sessionId,
+    const char* runtimeDir, const char* fallbackBase)
 {
     if (!isPlainName(productName))
         return false;
@@ -146,7 +170,7 @@ bool claimSingleInstanceIn(
     // fstat below turns away anything that is not our own regular file. O_RDWR makes open fail
     // on a directory. O_CLOEXEC keeps the claim out of programs we start, such as the browser,
     // which would otherwise go on holding it after we exit.
-    const std::string fileName(productName);
+    const std::string fileName = lockFileName(productName, sessionId);
     Descriptor lock(::openat(dir.get(), fileName.c_str(),
         O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR));
     if (!lock)
@@ -162,6 +186,11 @@ bool claimSingleInstanceIn(
     if (locked != 0)
         return false;
 
+    // systemd-tmpfiles ages out files in /tmp, a running copy's lock file included, but passes
+    // over a directory someone holds a shared lock on. Best effort: the claim stands without it.
+    if (::flock(dir.get(), LOCK_SH | LOCK_NB) == 0)
+        awayFromStandardStreams(dir);
+
     // Intentionally leaked: the open descriptor is the claim. It must stay open for the whole
     // life of the process, and the kernel releases the lock when the process ends.
     return awayFromStandardStreams(lock) >= 0;
@@ -171,8 +200,12 @@ bool claimSingleInstanceIn(
 
 bool claimSingleInstance(std::string_view productName)
 {
-    // /tmp, not $TMPDIR: copies started with different $TMPDIR values must still find each other.
-    return detail::claimSingleInstanceIn(productName, std::getenv("XDG_RUNTIME_DIR"), "/tmp");
+    // Neither place comes from the environment, so copies started with different
+    // $XDG_RUNTIME_DIR or $TMPDIR values still find each other. The session is logind's name for
+    // this log-on; it only picks the file within this user's own directory.
+    const std::string runtimeDir = "/run/user/" + std::to_string(::geteuid());
+    return detail::claimSingleInstanceIn(
+        productName, std::getenv("XDG_SESSION_ID"), runtimeDir.c_str(), "/tmp");
 }
 
 } // namespace tandrel::platform

@@ -1,7 +1,7 @@
 // One running copy, seen from outside: the real program started as a user or a launcher would,
-// with a private runtime directory for each test and the offscreen platform, so no display is
-// needed. What counts is what another process can observe: exit codes, output, which file the
-// running copy holds open, and what is left on disk.
+// each test in log-on sessions of its own (XDG_SESSION_ID) with a private runtime directory, and
+// the offscreen platform, so no display is needed. What counts is what another process can
+// observe: exit codes, output, which file the running copy holds open, and what is left on disk.
 
 #include "cannot_run.h"
 #include "process.h"
@@ -52,7 +52,7 @@ std::string lockFileOf(pid_t pid)
     std::error_code ec;
     for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
         const auto target = fs::read_symlink(fd.path(), ec);
-        if (!ec && target.filename() == "Tandrel")
+        if (!ec && target.filename().string().starts_with("Tandrel"))
             return target.string();
     }
     return {};
@@ -91,6 +91,23 @@ std::string snapshot(const fs::path& dir)
     return all;
 }
 
+// Where the program keeps its claims: the user's runtime directory where logind made one, else
+// the private directory under /tmp.
+fs::path claimDir()
+{
+    const fs::path runtime = "/run/user/" + std::to_string(::geteuid());
+    struct stat st { };
+    if (::stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return runtime;
+    return "/tmp/tandrel-" + std::to_string(::geteuid());
+}
+
+// Two log-on sessions of this test, none known, or a name that is no session's.
+enum class Session { A, B, None, Unusable };
+// $XDG_RUNTIME_DIR: the test's private directory, another one, or unset.
+enum class RuntimeDir { Own, Another, Unset };
+
 class Instance : public testing::Test {
 protected:
     void SetUp() override
@@ -99,21 +116,60 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         scratch = pattern;
         run = scratch / "run";
+        otherRun = scratch / "run2";
         home = scratch / "home";
         fs::create_directory(run);
+        fs::create_directory(otherRun);
         fs::create_directory(home);
         fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+        fs::permissions(otherRun, fs::perms::owner_all, fs::perm_options::replace);
     }
 
     void TearDown() override
     {
         std::error_code ec;
         fs::remove_all(scratch, ec);
+        // The sessions are this test's alone, and every copy has been reaped by now.
+        for (int n = 0; n < 2; ++n)
+            fs::remove(lockPath(n), ec);
     }
 
-    std::vector<std::string> env() const
+    // Log-on session `n` of this test: a name no test running beside it and no real session
+    // uses. Tests of one process run in turn, and each removes its lock files at the end.
+    static std::string session(int n = 0)
     {
-        return { "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + run.string() };
+        return "instancetest" + std::to_string(::getpid()) + "s" + std::to_string(n);
+    }
+    static fs::path lockPath(int n) { return claimDir() / ("Tandrel-session-" + session(n)); }
+
+    std::vector<std::string> env() const { return env(Session::A, RuntimeDir::Own); }
+    std::vector<std::string> env(Session which, RuntimeDir runtimeDir) const
+    {
+        std::vector<std::string> e { "QT_QPA_PLATFORM=offscreen" };
+        switch (runtimeDir) {
+        case RuntimeDir::Own:
+            e.push_back("XDG_RUNTIME_DIR=" + run.string());
+            break;
+        case RuntimeDir::Another:
+            e.push_back("XDG_RUNTIME_DIR=" + otherRun.string());
+            break;
+        case RuntimeDir::Unset:
+            e.push_back("XDG_RUNTIME_DIR");
+            break;
+        }
+        switch (which) {
+        case Session::A:
+        case Session::B:
+            e.push_back("XDG_SESSION_ID=" + session(which == Session::A ? 0 : 1));
+            break;
+        case Session::None:
+            e.push_back("XDG_SESSION_ID");
+            break;
+        case Session::Unusable:
+            e.push_back("XDG_SESSION_ID=../" + session());
+            break;
+        }
+        return e;
     }
 
     Process start(const std::vector<std::string>& environment, const std::string& name)
@@ -126,10 +182,11 @@ protected:
         return Process(TANDREL_BIN, args, env(), (scratch / name).string());
     }
 
-    std::string lockPath() const { return (run / "Tandrel").string(); }
+    static std::string lockPath() { return lockPath(0).string(); }
 
     fs::path scratch; // output of the started copies
     fs::path run; // their runtime directory
+    fs::path otherRun; // another one, as another login of the same session might set
     fs::path home; // the user's own files, which must stay as they are
 };
 
@@ -181,9 +238,13 @@ TEST_F(Instance, TwentySimultaneousStartsLeaveExactlyOneRunning)
     constexpr int kStarts = 20;
     std::vector<Process> copies;
     std::vector<std::chrono::steady_clock::time_point> startedAt;
+    // All in one session, whatever their runtime directory says.
+    constexpr RuntimeDir kRuntimeDirs[] = { RuntimeDir::Own, RuntimeDir::Unset,
+        RuntimeDir::Another };
     for (int i = 0; i < kStarts; ++i) {
         startedAt.push_back(std::chrono::steady_clock::now());
-        copies.push_back(start(env(), "copy" + std::to_string(i) + ".out"));
+        copies.push_back(
+            start(env(Session::A, kRuntimeDirs[i % 3]), "copy" + std::to_string(i) + ".out"));
     }
 
     std::vector<std::optional<double>> exitMs(kStarts);
@@ -221,15 +282,117 @@ TEST_F(Instance, TwentySimultaneousStartsLeaveExactlyOneRunning)
         << readFile(scratch / ("copy" + std::to_string(survivor) + ".out"));
 }
 
-// What is found where the claim would be made.
+template <typename Case> std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+    std::string name;
+    for (const char* p = info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+// --- Two starts: one copy per log-on session, whatever $XDG_RUNTIME_DIR says ---
+
+struct Start {
+    Session session;
+    RuntimeDir runtimeDir;
+};
+
+struct TwoStartsCase {
+    const char* what;
+    Start first, second;
+    bool bothRun; // else the second ends quietly
+};
+
+void PrintTo(const TwoStartsCase& c, std::ostream* out) { *out << c.what; }
+
+const TwoStartsCase kTwoStartsInSessions[] = {
+    { "one session, the second without a runtime directory", { Session::A, RuntimeDir::Own },
+        { Session::A, RuntimeDir::Unset }, false },
+    { "one session, the first without a runtime directory", { Session::A, RuntimeDir::Unset },
+        { Session::A, RuntimeDir::Own }, false },
+    { "one session, two runtime directories", { Session::A, RuntimeDir::Own },
+        { Session::A, RuntimeDir::Another }, false },
+    { "two sessions", { Session::A, RuntimeDir::Own }, { Session::B, RuntimeDir::Own }, true },
+    { "two sessions without a runtime directory", { Session::A, RuntimeDir::Unset },
+        { Session::B, RuntimeDir::Unset }, true },
+    { "a session, then none", { Session::A, RuntimeDir::Own }, { Session::None, RuntimeDir::Own },
+        true },
+};
+const TwoStartsCase kTwoStartsPerUser[] = {
+    { "no session, the second without a runtime directory", { Session::None, RuntimeDir::Own },
+        { Session::None, RuntimeDir::Unset }, false },
+    { "an unusable session name counts as none", { Session::Unusable, RuntimeDir::Own },
+        { Session::None, RuntimeDir::Another }, false },
+};
+
+// The per-user lock file is shared by every copy this user starts outside a session, so a copy
+// started elsewhere on the machine may already hold it. (The cases that use it take turns within
+// one test run; see CMakeLists.txt.)
+bool claimHeldElsewhere(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+class TwoStarts : public Instance, public testing::WithParamInterface<TwoStartsCase> {
+protected:
+    static std::string lockOf(Session s)
+    {
+        switch (s) {
+        case Session::A:
+        case Session::B:
+            return (claimDir() / ("Tandrel-session-" + session(s == Session::A ? 0 : 1))).string();
+        case Session::None:
+        case Session::Unusable:
+            break;
+        }
+        return (claimDir() / "Tandrel").string();
+    }
+};
+
+TEST_P(TwoStarts, OneCopyPerSession)
+{
+    const TwoStartsCase& c = GetParam();
+    for (const Start& s : { c.first, c.second }) {
+        if (lockOf(s.session) == lockOf(Session::None) && claimHeldElsewhere(lockOf(Session::None)))
+            TANDREL_CANNOT_RUN("another copy holds " << lockOf(Session::None));
+    }
+
+    Process first = start(env(c.first.session, c.first.runtimeDir), "first.out");
+    ASSERT_NE(waitForClaim(first), "") << "the first copy runs";
+    Process second = start(env(c.second.session, c.second.runtimeDir), "second.out");
+    if (c.bothRun) {
+        EXPECT_NE(waitForClaim(second), "");
+        EXPECT_FALSE(second.waitFor(300ms)) << "the second copy should keep running; it printed: "
+                                            << readFile(scratch / "second.out");
+        EXPECT_EQ(lockFileOf(second.pid()), lockOf(c.second.session));
+    } else {
+        EXPECT_EQ(second.waitFor(kGuard), 0);
+        EXPECT_EQ(readFile(scratch / "second.out"), "");
+    }
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(lockFileOf(first.pid()), lockOf(c.first.session));
+    EXPECT_TRUE(fs::is_empty(run)) << "nothing is made in $XDG_RUNTIME_DIR";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InSessions, TwoStarts, testing::ValuesIn(kTwoStartsInSessions), caseName<TwoStartsCase>);
+INSTANTIATE_TEST_SUITE_P(
+    SharedFallback, TwoStarts, testing::ValuesIn(kTwoStartsPerUser), caseName<TwoStartsCase>);
+
+// What is found where the claim would be made, or in $XDG_RUNTIME_DIR, which plays no part.
 enum class Expect {
     QuietExit, // ends at once with code 0 and no output
-    Fallback, // runs, holding its claim in the private directory under /tmp
+    Runs, // runs, holding its claim where it always does
 };
 
 struct Planted {
     const char* what;
-    std::function<void(const fs::path& run, const fs::path& home)> plant;
+    std::function<void(const fs::path& lock, const fs::path& run, const fs::path& home)> plant;
     bool unsetRuntimeDir;
     bool needsRoot;
     Expect expect;
@@ -242,102 +405,67 @@ void writeFile(const fs::path& path, const std::string& text)
 
 const Planted kPlanted[] = {
     { "a symlink to the user's file",
-        [](const fs::path& run, const fs::path& home) {
+        [](const fs::path& lock, const fs::path&, const fs::path& home) {
             writeFile(home / "precious", "keep me\n");
-            fs::create_symlink(home / "precious", run / "Tandrel");
+            fs::create_symlink(home / "precious", lock);
         },
         false, false, Expect::QuietExit },
     { "a dangling symlink",
-        [](const fs::path& run, const fs::path& home) {
-            fs::create_symlink(home / "not-there", run / "Tandrel");
+        [](const fs::path& lock, const fs::path&, const fs::path& home) {
+            fs::create_symlink(home / "not-there", lock);
         },
         false, false, Expect::QuietExit },
     { "a FIFO",
-        [](const fs::path& run, const fs::path&) {
-            ASSERT_EQ(::mkfifo((run / "Tandrel").c_str(), 0600), 0);
+        [](const fs::path& lock, const fs::path&, const fs::path&) {
+            ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
         },
         false, false, Expect::QuietExit },
     { "a directory",
-        [](const fs::path& run, const fs::path&) { fs::create_directory(run / "Tandrel"); }, false,
-        false, Expect::QuietExit },
+        [](const fs::path& lock, const fs::path&, const fs::path&) { fs::create_directory(lock); },
+        false, false, Expect::QuietExit },
     { "a runtime directory open to everyone",
-        [](const fs::path& run, const fs::path&) {
+        [](const fs::path&, const fs::path& run, const fs::path&) {
             fs::permissions(run, fs::perms::all, fs::perm_options::replace);
         },
-        false, false, Expect::Fallback },
+        false, false, Expect::Runs },
     { "a runtime directory of another user",
-        [](const fs::path& run, const fs::path&) {
+        [](const fs::path&, const fs::path& run, const fs::path&) {
             ASSERT_EQ(::chown(run.c_str(), kNobody, kNobody), 0);
         },
-        false, true, Expect::Fallback },
-    { "no runtime directory set", [](const fs::path&, const fs::path&) {}, true, false,
-        Expect::Fallback },
+        false, true, Expect::Runs },
+    { "no runtime directory set", [](const fs::path&, const fs::path&, const fs::path&) {}, true,
+        false, Expect::Runs },
 };
 
 void PrintTo(const Planted& c, std::ostream* out) { *out << c.what; }
 
 class PlantedThings : public Instance, public testing::WithParamInterface<Planted> { };
 
-// The fallback directory is shared by every copy this user starts without a usable runtime
-// directory, so a copy started elsewhere on the machine may already hold it. (The cases that use
-// it take turns within one test run; see CMakeLists.txt.)
-bool fallbackClaimHeldElsewhere(const std::string& path)
+// lstat's view of one entry, with its contents or link target.
+std::string describe(const fs::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+    struct stat st { };
+    if (::lstat(path.c_str(), &st) != 0)
+        return "absent";
+    std::ostringstream line;
+    line << "mode=" << std::oct << st.st_mode << std::dec << " uid=" << st.st_uid
+         << " size=" << st.st_size << " inode=" << st.st_ino;
+    if (S_ISLNK(st.st_mode))
+        line << " -> " << fs::read_symlink(path).string();
+    return line.str();
 }
 
-// Removes the fallback directory at the end of a test that made it, unless some other copy has
-// taken the claim in it meanwhile; one that was there before the test is left alone.
-class FallbackDirCleanup {
-public:
-    explicit FallbackDirCleanup(fs::path lockFile)
-        : m_lock(std::move(lockFile))
-    {
-        std::error_code ec;
-        m_wasThere = fs::exists(fs::symlink_status(m_lock.parent_path(), ec));
-    }
-    FallbackDirCleanup(const FallbackDirCleanup&) = delete;
-    FallbackDirCleanup& operator=(const FallbackDirCleanup&) = delete;
-
-    ~FallbackDirCleanup()
-    {
-        if (m_wasThere)
-            return;
-        std::error_code ec;
-        const int fd = ::open(m_lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            // Unlinked while we hold it, so no copy can be holding it at the same time.
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-                fs::remove(m_lock, ec);
-            ::close(fd);
-        }
-        fs::remove(m_lock.parent_path(), ec); // only if empty
-    }
-
-private:
-    fs::path m_lock;
-    bool m_wasThere = false;
-};
-
-TEST_P(PlantedThings, EndQuietlyOrUseThePrivateDirectoryAndTouchNothing)
+TEST_P(PlantedThings, EndQuietlyOrRunAndTouchNothing)
 {
     const Planted& c = GetParam();
     if (c.needsRoot && ::geteuid() != 0)
         TANDREL_CANNOT_RUN("needs root to hand a directory to uid " << kNobody);
-    const std::string fallback = "/tmp/tandrel-" + std::to_string(::geteuid()) + "/Tandrel";
-    if (c.expect == Expect::Fallback && fallbackClaimHeldElsewhere(fallback))
-        TANDREL_CANNOT_RUN("another copy holds " << fallback);
-    std::optional<FallbackDirCleanup> cleanup;
-    if (c.expect == Expect::Fallback)
-        cleanup.emplace(fallback);
+    // The program makes it when it is missing; here the plant needs it first.
+    ::mkdir(claimDir().c_str(), 0700);
 
-    c.plant(run, home);
+    c.plant(lockPath(), run, home);
     const std::string before = snapshot(run) + snapshot(home);
+    const std::string lockBefore = describe(lockPath());
     auto environment = env();
     if (c.unsetRuntimeDir)
         environment[1] = "XDG_RUNTIME_DIR";
@@ -346,13 +474,14 @@ TEST_P(PlantedThings, EndQuietlyOrUseThePrivateDirectoryAndTouchNothing)
     if (c.expect == Expect::QuietExit) {
         EXPECT_EQ(p.waitFor(kGuard), 0);
     } else {
-        EXPECT_EQ(waitForClaim(p), fallback);
+        EXPECT_EQ(waitForClaim(p), lockPath());
         EXPECT_TRUE(p.running());
     }
     p.kill(SIGKILL);
     p.waitFor(kGuard);
     EXPECT_EQ(snapshot(run) + snapshot(home), before);
     if (c.expect == Expect::QuietExit) {
+        EXPECT_EQ(describe(lockPath()), lockBefore);
         EXPECT_EQ(readFile(scratch / "copy.out"), "");
     }
 }
@@ -365,18 +494,9 @@ std::vector<Planted> planted(Expect expect)
     return cases;
 }
 
-std::string caseName(const testing::TestParamInfo<Planted>& info)
-{
-    std::string name;
-    for (const char* p = info.param.what; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
-
-// Two groups, so the test run can have the ones that share the fallback directory take turns.
 INSTANTIATE_TEST_SUITE_P(
-    QuietExit, PlantedThings, testing::ValuesIn(planted(Expect::QuietExit)), caseName);
+    QuietExit, PlantedThings, testing::ValuesIn(planted(Expect::QuietExit)), caseName<Planted>);
 INSTANTIATE_TEST_SUITE_P(
-    SharedFallback, PlantedThings, testing::ValuesIn(planted(Expect::Fallback)), caseName);
+    Runs, PlantedThings, testing::ValuesIn(planted(Expect::Runs)), caseName<Planted>);
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "tandrel/platform/instance_guard.h"
 #include "wait.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -17,14 +19,18 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using tandrel::platform::detail::claimSingleInstanceIn;
+using tandrel::platform::detail::lockFileName;
 using tandrel::platform::detail::privateDirName;
 
 constexpr const char* kProduct = "Tandrel";
@@ -109,7 +115,7 @@ std::optional<Identity> identityOf(const fs::path& path)
 }
 
 // A fresh directory per test:
-//   runtime/  what $XDG_RUNTIME_DIR points at, mode 0700
+//   runtime/  stands in for the user's runtime directory, /run/user/<uid>, mode 0700
 //   base/     stands in for /tmp, holding the private per-user directory
 //   outside   a file of ours a planted symlink points at
 class Scratch {
@@ -137,12 +143,14 @@ public:
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
 
-    Outcome claim(const std::optional<std::string>& runtimeVar) const
+    bool claimHere(const std::optional<std::string>& runtimeVar, const char* session) const
     {
-        return inChild([&] {
-            return claimSingleInstanceIn(
-                kProduct, runtimeVar ? runtimeVar->c_str() : nullptr, base.c_str());
-        });
+        return claimSingleInstanceIn(
+            kProduct, session, runtimeVar ? runtimeVar->c_str() : nullptr, base.c_str());
+    }
+    Outcome claim(const std::optional<std::string>& runtimeVar, const char* session = nullptr) const
+    {
+        return inChild([&] { return claimHere(runtimeVar, session); });
     }
 
     fs::path root, runtime, base, privateDir, outside;
@@ -157,7 +165,7 @@ void expectEmptyLockFile(const fs::path& path)
     EXPECT_EQ(st.st_size, 0);
 }
 
-// --- Where the claim is made, by the state of $XDG_RUNTIME_DIR and of the private directory ---
+// --- Where the claim is made, by the state of the runtime directory and of the private one ---
 
 enum class Where { RuntimeDir, PrivateDir, Nowhere };
 
@@ -388,7 +396,7 @@ TEST_P(Holder, KeepsTheClaimUntilItEnds)
         struct {
             bool claimed;
             pid_t program;
-        } answer { claimSingleInstanceIn(kProduct, runtimeVar.c_str(), s.base.c_str()), -1 };
+        } answer { s.claimHere(runtimeVar, nullptr), -1 };
         if (startProgram)
             answer.program = startLongRunningProgram();
         if (::write(report[1], &answer, sizeof answer) != sizeof answer)
@@ -426,17 +434,248 @@ TEST_P(Holder, KeepsTheClaimUntilItEnds)
 INSTANTIATE_TEST_SUITE_P(, Holder, testing::ValuesIn(kHolderCases),
     [](const auto& info) { return std::string(info.param.name); });
 
-// --- The public entry point takes its place from the environment ---
+// --- The log-on session picks the lock file, and never its directory ---
 
-TEST(ClaimSingleInstance, UsesXdgRuntimeDirFromTheEnvironment)
+// A claim held by a forked child until the object goes.
+class HeldClaim {
+public:
+    explicit HeldClaim(const std::function<bool()>& claim)
+    {
+        int report[2], release[2];
+        if (::pipe(report) != 0 || ::pipe(release) != 0)
+            throw std::runtime_error("pipe failed");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(report[0]);
+            ::close(release[1]);
+            const char answer = claim() ? 'y' : 'n';
+            if (::write(report[1], &answer, 1) != 1)
+                ::_exit(2);
+            char ignored;
+            while (::read(release[0], &ignored, 1) < 0 && errno == EINTR) { }
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char answer = 'n';
+        while (::read(report[0], &answer, 1) < 0 && errno == EINTR) { }
+        ::close(report[0]);
+        m_claimed = answer == 'y';
+    }
+    ~HeldClaim()
+    {
+        ::close(m_release);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    HeldClaim(const HeldClaim&) = delete;
+    HeldClaim& operator=(const HeldClaim&) = delete;
+
+    bool claimed() const { return m_claimed; }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+    bool m_claimed = false;
+};
+
+// Every entry under `dir`, so a test can tell that nothing was made anywhere else.
+std::vector<std::string> entriesUnder(const fs::path& dir)
+{
+    std::vector<std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        entries.push_back(fs::relative(e.path(), dir).string());
+    std::ranges::sort(entries);
+    return entries;
+}
+
+const std::string kLongestSession(64, '7');
+const std::string kTooLongSession(65, '7');
+
+struct SessionCase {
+    const char* name;
+    const char* session;
+    std::string lockFile; // in the runtime directory
+};
+
+void PrintTo(const SessionCase& c, std::ostream* out) { *out << c.name; }
+
+// logind names sessions by the audit session id ("3") or, without audit, by a counter ("c12").
+// Anything else is not a name we know, so the claim is the user's, as where none is set.
+const SessionCase kSessionCases[] = {
+    { "Unset", nullptr, "Tandrel" },
+    { "Empty", "", "Tandrel" },
+    { "AuditSessionId", "3", "Tandrel-session-3" },
+    { "LogindCounter", "c12", "Tandrel-session-c12" },
+    { "LongestAccepted", kLongestSession.c_str(), "Tandrel-session-" + kLongestSession },
+    { "TooLong", kTooLongSession.c_str(), "Tandrel" },
+    { "ParentDirectory", "../../outside", "Tandrel" },
+    { "Slash", "3/x", "Tandrel" },
+    { "Dot", ".", "Tandrel" },
+    { "TrailingNewline", "3\n", "Tandrel" },
+    { "Space", "3 4", "Tandrel" },
+    { "Dash", "c-1", "Tandrel" },
+    { "NotAscii", "会话", "Tandrel" },
+};
+
+class SessionKey : public testing::TestWithParam<SessionCase> { };
+
+TEST_P(SessionKey, NamesOnlyTheLockFile)
+{
+    const SessionCase& c = GetParam();
+    const Scratch s;
+    EXPECT_EQ(lockFileName(kProduct, c.session), c.lockFile);
+
+    EXPECT_EQ(s.claim(s.runtime.string(), c.session), Outcome::Claimed);
+
+    expectEmptyLockFile(s.runtime / c.lockFile);
+    const std::vector<std::string> expected { "base", "outside", "runtime",
+        (fs::path("runtime") / c.lockFile).string() };
+    EXPECT_EQ(entriesUnder(s.root), expected);
+    EXPECT_EQ(readFile(s.outside), kKeep);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SessionKey, testing::ValuesIn(kSessionCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TwoClaimsCase {
+    const char* name;
+    const char* first;
+    const char* second;
+    bool inPrivateDir; // the runtime directory is not there
+    Outcome expected; // of the second claim, while the first is held
+};
+
+void PrintTo(const TwoClaimsCase& c, std::ostream* out) { *out << c.name; }
+
+const TwoClaimsCase kTwoClaimsCases[] = {
+    { "SameSession", "3", "3", false, Outcome::Refused },
+    { "SameSessionInPrivateDir", "3", "3", true, Outcome::Refused },
+    { "OtherSession", "3", "4", false, Outcome::Claimed },
+    { "OtherSessionInPrivateDir", "3", "4", true, Outcome::Claimed },
+    { "NoSessionEither", nullptr, nullptr, false, Outcome::Refused },
+    { "SessionThenNone", "3", nullptr, false, Outcome::Claimed },
+    { "NoneThenSession", nullptr, "3", false, Outcome::Claimed },
+    { "UnusableSessionCountsAsNone", "../3", nullptr, false, Outcome::Refused },
+};
+
+class TwoClaims : public testing::TestWithParam<TwoClaimsCase> { };
+
+TEST_P(TwoClaims, MeetOnlyWithinOneSession)
+{
+    const TwoClaimsCase& c = GetParam();
+    const Scratch s;
+    const std::optional<std::string> runtimeVar = c.inPrivateDir
+        ? std::optional<std::string>((s.root / "absent").string())
+        : s.runtime.string();
+
+    const HeldClaim first([&] { return s.claimHere(runtimeVar, c.first); });
+    ASSERT_TRUE(first.claimed());
+    EXPECT_EQ(s.claim(runtimeVar, c.second), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TwoClaims, testing::ValuesIn(kTwoClaimsCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// systemd-tmpfiles ages out a directory under /tmp only when it can take an exclusive lock on it.
+TEST(PrivateDir, IsKeptFromAgeingOutWhileAClaimLasts)
 {
     const Scratch s;
-    EXPECT_EQ(inChild([&] {
-        ::setenv("XDG_RUNTIME_DIR", s.runtime.c_str(), 1);
-        return tandrel::platform::claimSingleInstance(kProduct);
-    }),
-        Outcome::Claimed);
-    expectEmptyLockFile(s.runtime / kProduct);
+    const std::string absent = (s.root / "absent").string();
+    auto cleanerCanLock = [&] {
+        const int fd = ::open(s.privateDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        return locked;
+    };
+    {
+        const HeldClaim first([&] { return s.claimHere(absent, "3"); });
+        ASSERT_TRUE(first.claimed());
+        const HeldClaim other([&] { return s.claimHere(absent, "4"); });
+        ASSERT_TRUE(other.claimed());
+        EXPECT_FALSE(cleanerCanLock());
+    }
+    EXPECT_TRUE(cleanerCanLock()) << "once no claim is left";
 }
+
+// --- The public entry point: the session from the environment, the places from nowhere else ---
+
+// Where claimSingleInstance() makes its claim on this machine.
+fs::path realClaimDir()
+{
+    const fs::path runtime = "/run/user/" + std::to_string(::geteuid());
+    struct stat st { };
+    if (::stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return runtime;
+    return fs::path("/tmp") / privateDirName(kProduct);
+}
+
+struct EntryPointCase {
+    const char* name;
+    // Variables set for each of the two claims; a null value unsets the variable.
+    std::vector<std::pair<const char*, const char*>> first, second;
+};
+
+void PrintTo(const EntryPointCase& c, std::ostream* out) { *out << c.name; }
+
+class EntryPoint : public testing::TestWithParam<EntryPointCase> {
+protected:
+    void SetUp() override
+    {
+        session = "guardtest" + std::to_string(::getpid());
+        lockFile = realClaimDir() / ("Tandrel-session-" + session);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove(lockFile, ignored);
+    }
+
+    // Claims with the session of this test and the case's variables, `a` and `b` standing for
+    // two private directories of the scratch tree.
+    bool claimWith(const std::vector<std::pair<const char*, const char*>>& vars) const
+    {
+        ::setenv("XDG_SESSION_ID", session.c_str(), 1);
+        for (const auto& [name, value] : vars) {
+            if (value == nullptr)
+                ::unsetenv(name);
+            else
+                ::setenv(name, (s.root / value).c_str(), 1);
+        }
+        return tandrel::platform::claimSingleInstance(kProduct);
+    }
+
+    Scratch s;
+    std::string session;
+    fs::path lockFile;
+};
+
+const EntryPointCase kEntryPointCases[] = {
+    { "RuntimeDirThenNone", { { "XDG_RUNTIME_DIR", "runtime" } },
+        { { "XDG_RUNTIME_DIR", nullptr } } },
+    { "NoneThenRuntimeDir", { { "XDG_RUNTIME_DIR", nullptr } },
+        { { "XDG_RUNTIME_DIR", "runtime" } } },
+    { "TwoRuntimeDirs", { { "XDG_RUNTIME_DIR", "runtime" } }, { { "XDG_RUNTIME_DIR", "base" } } },
+    { "TwoTempDirs", { { "TMPDIR", "runtime" } }, { { "TMPDIR", "base" } } },
+};
+
+TEST_P(EntryPoint, FindsTheClaimOfItsSessionWhateverTheRuntimeDir)
+{
+    const EntryPointCase& c = GetParam();
+    ::chmod(s.base.c_str(), 0700);
+
+    const HeldClaim first([&] { return claimWith(c.first); });
+    ASSERT_TRUE(first.claimed());
+    EXPECT_EQ(inChild([&] { return claimWith(c.second); }), Outcome::Refused);
+
+    expectEmptyLockFile(lockFile);
+    EXPECT_TRUE(fs::is_empty(s.runtime));
+    EXPECT_TRUE(fs::is_empty(s.base));
+}
+
+INSTANTIATE_TEST_SUITE_P(, EntryPoint, testing::ValuesIn(kEntryPointCases),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

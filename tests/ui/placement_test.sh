@@ -25,7 +25,14 @@ stop() {
     done
     app='' wm='' xvfb=''
 }
-trap 'stop; rm -rf "$tmp"' EXIT
+cleanup() {
+    stop
+    rm -rf "$tmp"
+    # The runs' lock files too, from whichever of the program's two places they went to.
+    rm -f "/run/user/$(id -u)/Tandrel-session-placement${$}n"* \
+        "/tmp/tandrel-$(id -u)/Tandrel-session-placement${$}n"*
+}
+trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 
 window_found() {
@@ -45,6 +52,7 @@ extents() {
 }
 
 failures=0
+runs=0
 fail() {
     echo "FAIL: $case: $1"
     failures=$((failures + 1))
@@ -61,7 +69,10 @@ check() {
     if [ "$1" = openbox ]; then
         start_openbox "$dir/openbox.log" || { fail "openbox did not start"; stop; return; }
     fi
-    XDG_RUNTIME_DIR="$dir/run" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$2" "$bin" >"$dir/app.log" 2>&1 &
+    # A log-on session each, so that no run meets a copy still ending from the one before.
+    runs=$((runs + 1))
+    XDG_SESSION_ID="placement${$}n$runs" XDG_RUNTIME_DIR="$dir/run" QT_QPA_PLATFORM=xcb \
+        QT_SCALE_FACTOR="$2" "$bin" >"$dir/app.log" 2>&1 &
     app=$!
     if ! wait_until 10 window_found || ! wait_until 10 viewable; then
         fail "the window was not shown; it said: $(cat "$dir/app.log")"
