@@ -9,8 +9,6 @@ class WindowsPrograms(Scenario):
         window following Windows' high-contrast switch, shown on this scenario's X server. They
         are the Windows build's tests without the label wine, run by their emulator, wine, in
         this scenario's prefix."""
-        # One wineserver for them all, rather than one started and ended for each.
-        self.prefix.call("wineserver -p", ["wineserver", "-p"], 30)
         # ctest bounds each test that has no bound of its own; the whole run is bounded too.
         done = self.prefix.call("ctest -LE wine", [
             "ctest", "--test-dir", self.build["build_dir"], "-LE", "wine", "--timeout", "120",
