@@ -5,7 +5,9 @@
 # The three programs run in turn, each run with a fresh private XDG_RUNTIME_DIR and log-on
 # session (XDG_SESSION_ID, which keys the single-instance claim), after one unmeasured warm-up
 # run of each.
-#   bench/startup.sh [--runs N] [--build DIR]
+#   bench/startup.sh [--runs N] [--build DIR] [--wm never|MILLISECONDS]
+#     --wm: under a stand-in window manager that advertises frame-extent requests but answers
+#     each one that late, or never (bench/startup/frame_request_wm.cpp); by default there is none.
 # Builds what it needs in the build folder (default: build) and installs the X Damage headers
 # the watcher needs when they are missing. See bench/startup/paint_watch.cpp for how a paint
 # is seen from outside.
@@ -16,15 +18,18 @@ cd "$(dirname "$0")/.."
 
 runs=11
 build=build
-usage() { echo "usage: $0 [--runs N] [--build DIR]" >&2; exit 2; }
+wm=
+usage() { echo "usage: $0 [--runs N] [--build DIR] [--wm never|MILLISECONDS]" >&2; exit 2; }
 while [ $# -gt 0 ]; do
     case $1 in
     --runs) [ $# -ge 2 ] || usage; runs=$2; shift 2 ;;
     --build) [ $# -ge 2 ] || usage; build=$2; shift 2 ;;
+    --wm) [ $# -ge 2 ] || usage; wm=$2; shift 2 ;;
     *) usage ;;
     esac
 done
 case $runs in '' | *[!0-9]* | 0) echo "startup: --runs wants a positive number" >&2; exit 2 ;; esac
+case $wm in '' | never) ;; *[!0-9]*) echo "startup: --wm wants never or a number" >&2; exit 2 ;; esac
 
 scripts/ensure-packages.sh xvfb xauth libxdamage-dev
 # A build folder configured before the Damage headers were there has no watcher target yet.
@@ -34,10 +39,11 @@ programs="tandrel cjk_window minimal_window"
 # Every other round runs them in this order (see the rounds below).
 programs_swapped="tandrel minimal_window cjk_window"
 # shellcheck disable=SC2086 # one target per word
-cmake --build "$build" --target $programs paint_watch -- -j2 >/dev/null
+cmake --build "$build" --target $programs paint_watch ${wm:+frame_request_wm} -- -j2 >/dev/null
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-startup.XXXXXX")
 cleanup() {
+    if [ -n "${manager:-}" ]; then kill "$manager" 2>/dev/null || true; fi
     if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
     rm -rf "$tmp"
 }
@@ -46,6 +52,16 @@ trap cleanup EXIT HUP INT TERM
 # -br: a flat black root, so that a window not yet drawn reads back as one colour.
 start_private_xvfb "$tmp" -br || { echo "startup: Xvfb did not start" >&2; exit 1; }
 export DISPLAY="$display" QT_QPA_PLATFORM=xcb
+if [ -n "$wm" ]; then
+    "$build/bin/frame_request_wm" "$wm" >"$tmp/wm.out" &
+    manager=$!
+    wait_until 5 grep -q ready "$tmp/wm.out" ||
+        { echo "startup: the stand-in window manager did not start" >&2; exit 1; }
+    case $wm in
+    never) echo "under a window manager that never answers frame-extent requests" ;;
+    *) echo "under a window manager that answers frame-extent requests after $wm ms" ;;
+    esac
+fi
 
 one() { # PROGRAM -> "map_ms paint_ms vmhwm_kb maxrss_kb"
     run=$(mktemp -d "$tmp/run.XXXXXX") # mktemp makes it 0700

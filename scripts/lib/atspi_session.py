@@ -288,13 +288,13 @@ def start_openbox(tmp):
 
 
 
-def start_weston(tmp, socket, *options, config=None):
-    """Weston's headless back end, with no X server, on a socket of the given name in
-    $XDG_RUNTIME_DIR, with the weston.ini config or none; its log goes to tmp/weston.log.
+def start_weston(tmp, socket, *options, config=None, backend="headless-backend.so"):
+    """Weston, by default its headless back end, with no X server, on a socket of the given name
+    in $XDG_RUNTIME_DIR, with the weston.ini config or none; its log goes to tmp/weston.log.
     Returns the process once it listens."""
     log = os.path.join(tmp, "weston.log")
     weston = subprocess.Popen(
-        ["weston", "--backend=headless-backend.so", f"--socket={socket}",
+        ["weston", f"--backend={backend}", f"--socket={socket}",
          f"--config={config}" if config else "--no-config", "--idle-time=0", f"--log={log}",
          *options],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=tmp)

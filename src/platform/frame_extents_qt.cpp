@@ -6,6 +6,8 @@
 namespace tandrel::platform {
 
 // Windows draws the frame itself, so Qt knows it as soon as the native window exists.
+void requestFrameExtents(QWidget*) { }
+
 std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
 {
     window->winId();

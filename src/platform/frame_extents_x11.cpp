@@ -22,9 +22,12 @@
 namespace tandrel::platform {
 namespace {
 
-// How long to wait for the answer. A window manager that answers does so in a few milliseconds;
-// one that ignores the request only delays the window by this much.
-constexpr std::chrono::milliseconds kPatience(200);
+// How long the window waits for an answer that has not come by the time it is to be shown. The
+// question goes out before the controls are built, so a window manager that answers has done so
+// by then, unless the machine is busy; one that advertises the request but never answers costs a
+// start this much.
+constexpr std::chrono::milliseconds kPatience(50);
+constexpr std::chrono::microseconds kPollInterval(500);
 
 template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -96,17 +99,32 @@ int independentPixels(uint32_t pixels, qreal ratio)
     return static_cast<int>(std::lround(pixels / ratio));
 }
 
-} // namespace
-
-std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
+xcb_connection_t* connectionFor(QWidget* window)
 {
     // The offscreen platform answers as an X11 application too, without a connection.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection()
         || window->isVisible())
-        return std::nullopt;
-    xcb_connection_t* const c = x11->connection();
-    const auto id = static_cast<xcb_window_t>(window->winId());
+        return nullptr;
+    return x11->connection();
+}
+
+// The request last sent: the window it was for, and the property that carries the answer, or
+// none where no window manager answers requests. One main window makes one request.
+struct Sent {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_atom_t extents = XCB_ATOM_NONE;
+};
+
+Sent& lastSent()
+{
+    static Sent sent;
+    return sent;
+}
+
+Sent send(xcb_connection_t* c, xcb_window_t id)
+{
+    Sent sent { id, XCB_ATOM_NONE };
     const auto geometryCookie = xcb_get_geometry(c, id);
     const auto checkCookie = askAtom(c, "_NET_SUPPORTING_WM_CHECK");
     const auto supportedCookie = askAtom(c, "_NET_SUPPORTED");
@@ -117,10 +135,10 @@ std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
         atom(c, extentsCookie) };
     if (!geometry || atoms.check == XCB_ATOM_NONE || atoms.supported == XCB_ATOM_NONE
         || atoms.request == XCB_ATOM_NONE || atoms.extents == XCB_ATOM_NONE)
-        return std::nullopt;
+        return sent;
     const xcb_window_t root = geometry->root;
     if (!managerAnswersRequests(c, root, atoms))
-        return std::nullopt;
+        return sent;
 
     xcb_client_message_event_t message {};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -131,12 +149,35 @@ std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char*>(&message));
     xcb_flush(c);
+    sent.extents = atoms.extents;
+    return sent;
+}
+
+} // namespace
+
+void requestFrameExtents(QWidget* window)
+{
+    if (xcb_connection_t* const c = connectionFor(window))
+        lastSent() = send(c, static_cast<xcb_window_t>(window->winId()));
+}
+
+std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
+{
+    xcb_connection_t* const c = connectionFor(window);
+    if (!c)
+        return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    if (lastSent().window != id)
+        lastSent() = send(c, id);
+    const xcb_atom_t extents = lastSent().extents;
+    if (extents == XCB_ATOM_NONE)
+        return std::nullopt;
 
     // Read the property rather than wait for its change event, which Qt's own event reader
     // would take first.
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    do {
-        const auto v = property(c, id, atoms.extents, XCB_ATOM_CARDINAL);
+    for (;;) {
+        const auto v = property(c, id, extents, XCB_ATOM_CARDINAL);
         if (v && v->size() == 4) {
             // Left, right, top, bottom, in the screen's pixels.
             const qreal ratio = window->windowHandle()->devicePixelRatio();
@@ -145,9 +186,10 @@ std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
             return QMargins(independentPixels(left, ratio), independentPixels(top, ratio),
                 independentPixels(right, ratio), independentPixels(bottom, ratio));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(kPollInterval);
+    }
 }
 
 } // namespace tandrel::platform

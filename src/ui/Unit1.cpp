@@ -13,13 +13,16 @@
 #include "tandrel/data/no_match_notice.h"
 #include "tandrel/data/reference_notes.h"
 #include "tandrel/lookup/search.h"
+#include "tandrel/platform/frame_extents.h"
 #include "tandrel/platform/high_contrast.h"
 #include "tandrel/platform/shell_open.h"
 
 #include <QAccessible>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTextDocument>
 #include <utility>
@@ -49,6 +52,9 @@ TForm1::TForm1(Opener opener, QWidget* parent)
     // First, so that every control is polished once, in the skin.
     SkinData1 = new ui::SkinData(this);
     setWindowFont();
+    setFrame();
+    // The window manager answers while the controls are built.
+    platform::requestFrameExtents(this);
     ui::installLinkLabelAccessibility();
     ui::installFieldAccessibility();
     setupUi(this);
@@ -105,12 +111,16 @@ void TForm1::setWindowFont()
     setFont(font);
 }
 
-void TForm1::setLook()
+void TForm1::setFrame()
 {
     setWindowTitle(QString::fromLatin1(kProductName));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(465, 325);
+}
+
+void TForm1::setLook()
+{
     // The window goes out with the icons a title bar or a task bar draws. The largest, a quarter
     // of a megabyte of pixels that only a large task switcher shows, follows the first frame
     // (see fillContent), so that its trip to the window system does not hold the frame back.
@@ -123,6 +133,12 @@ void TForm1::setLook()
     Image1->setPixmap(devicePixelRatioF() > 1.0
             ? ui::builtInPicture(QStringLiteral(":/tandrel/pictures/banner@2x.pam"), 2.0)
             : ui::builtInPicture(QStringLiteral(":/tandrel/pictures/banner.pam")));
+    // Named for the words it shows large, the tool's name: the one place in the window that says
+    // what the window is, so it is content, not decoration.
+    Image1->setAccessibleName(QString::fromLatin1(kProductName) + QStringLiteral("工具"));
+    // Named for their direction, as Windows names its own: a reader says "scroll bar" itself.
+    for (QPlainTextEdit* box : { Memo_show, Memo1 })
+        box->verticalScrollBar()->setAccessibleName(QStringLiteral("垂直"));
 
     colourLinks();
     connect(SkinData1, &ui::SkinData::lookChanged, this, [this] { colourLinks(); });
@@ -191,17 +207,52 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             ui::guarded([this] { Edit_SearchKeyDblClick(); });
             return true;
         }
-    } else if ((watched == Label5 || watched == Label6)
-        && event->type() == QEvent::MouseButtonRelease) {
-        // Cast only once the type is known: a label sees many other kinds of event.
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton
-            && static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint())) {
-            ui::guarded([this, watched] { watched == Label5 ? Label5Click() : Label6Click(); });
+    } else if (watched == Label5 || watched == Label6) {
+        if (linkMouse(watched, event))
             return true;
-        }
     }
     return Form::eventFilter(watched, event);
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    // Qt's own title bar on Wayland maximises, from its button or a double-click, whatever the
+    // flags say, and Qt 6.8 then gives up the fixed size: the window goes straight back. Queued,
+    // as Qt takes the compositor's state in only after telling the window of it.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)
+        && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (windowState() & Qt::WindowMaximized)
+                    setWindowState(windowState() & ~Qt::WindowMaximized);
+            },
+            Qt::QueuedConnection);
+    Form::changeEvent(event);
+}
+
+bool TForm1::linkMouse(QObject* link, QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
+        && type != QEvent::MouseButtonRelease)
+        return false;
+    // Cast only once the type is known: a label sees many other kinds of event.
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    if (type == QEvent::MouseButtonRelease) {
+        const bool clicked = m_linkPressed == link
+            && static_cast<QWidget*>(link)->rect().contains(mouse->position().toPoint());
+        m_linkPressed = nullptr;
+        if (clicked)
+            ui::guarded([this, link] { link == Label5 ? Label5Click() : Label6Click(); });
+        return clicked;
+    }
+    // The second press of a double-click is no click; Qt, like Windows, makes a third press a
+    // plain press again.
+    m_linkPressed = type == QEvent::MouseButtonPress ? link : nullptr;
+    return type == QEvent::MouseButtonDblClick;
 }
 
 void TForm1::Button1Click()

@@ -39,9 +39,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void setWindowFont();
+    void setFrame();
     void fillContent();
     void setLook();
     void colourLinks();
@@ -49,10 +51,13 @@ private:
     void setTabOrder();
     void openVersioned(const char* site, const char* path);
     void tellScreenReaders(std::size_t found);
+    bool linkMouse(QObject* link, QEvent* event);
 
     tandrel::ui::SkinData* SkinData1 = nullptr;
     QLabel* StatusPanel = nullptr;
     Opener m_open;
+    // The link that took the last press, unless that press was a double-click's second.
+    QObject* m_linkPressed = nullptr;
 };
 
 // The global that names the main window, one variable per form as in the form-based toolkits this

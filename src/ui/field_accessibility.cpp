@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QTabWidget>
 
 namespace tandrel::ui {
 namespace {
@@ -185,6 +186,25 @@ private:
     }
 };
 
+// The page control as Qt presents any container, except that it is not offered as taking the
+// focus: it hands the focus to its tab strip, which is read by the current tab's name, so a
+// reader that lands on the page control itself would find a focusable element with no name.
+class PageControlAccessible : public QAccessibleWidget {
+public:
+    explicit PageControlAccessible(QTabWidget* pages)
+        : QAccessibleWidget(pages, QAccessible::Client)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (widget()->focusProxy())
+            s.focusable = false;
+        return s;
+    }
+};
+
 // Stands for a hidden control and everything in it: invalid, so the platform's bridge gives out
 // no path to it, in the tree or in an event, and answers no call on it.
 class OutOfReachAccessible : public QAccessibleWidget {
@@ -218,6 +238,8 @@ QAccessibleInterface* fieldFactory(const QString&, QObject* object)
         return new OutOfReachAccessible(w);
     if (auto* edit = qobject_cast<QLineEdit*>(w))
         return new LineEditAccessible(edit);
+    if (auto* pages = qobject_cast<QTabWidget*>(w))
+        return new PageControlAccessible(pages);
     if (auto* box = qobject_cast<QGroupBox*>(w);
         box && box->title().isEmpty() && !box->isCheckable())
         return new FrameAccessible(box);

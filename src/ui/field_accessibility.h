@@ -9,7 +9,9 @@
 // - a line edit refuses every editing call while it is read-only; its text can still be read,
 //   selected and copied;
 // - a control whose dynamic property `accessibleHidden` is true (set in the form file), and all
-//   that it holds, is left out of the tree and answers no call at all.
+//   that it holds, is left out of the tree and answers no call at all;
+// - the page control, which hands the focus to its tab strip, is not offered as focusable
+//   itself: a screen reader would find a focusable element there with no name.
 
 namespace tandrel::ui {
 

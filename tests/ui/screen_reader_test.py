@@ -93,18 +93,23 @@ def check(Atspi, nodes):
         if roles != ["link"]:
             failures.append(f"{name!r} is exposed as {roles}")
 
-    # Whatever else can take the focus must have a name too. The page control is exempt: it
-    # hands its focus to its tab strip, which is read by the current tab's name.
-    def is_page_control(n):
-        return role(n) == "filler" and any(
-            role(n.get_child_at_index(i)) == "page tab list"
-            for i in range(n.get_child_count()))
-
+    # Whatever else can take the focus must have a name too. The page control is not offered as
+    # focusable: it hands its focus to its tab strip, which is read by the current tab's name.
     for kind, name, states, _, n in nodes:
-        if "focusable" in states and not name.strip() and not is_page_control(n):
+        if "focusable" in states and not name.strip():
             parent = n.get_parent()
             failures.append(f"focusable {kind} without a name, in {role(parent)} "
                             f"{parent.get_name()!r}")
+
+    # The banner is read by the words it shows large, the tool's name; the results box's scroll
+    # bar, the one shown, by its direction.
+    images = [(name, states) for kind, name, states, _, _ in nodes if kind == "image"]
+    if len(images) != 1 or not images[0][0].endswith("工具") or "focusable" in images[0][1]:
+        failures.append(f"the banner is not one unfocusable image named for its words: {images}")
+    bars = sorted(name for kind, name, states, _, _ in nodes
+                  if kind == "scroll bar" and "showing" in states)
+    if bars != ["垂直"]:
+        failures.append(f"the shown scroll bars are named {bars}, not ['垂直']")
     return failures
 
 

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyleHints>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -782,6 +783,69 @@ private Q_SLOTS:
         QCOMPARE(opened[1].address, address);
         QCOMPARE(opened[0].owner, form.get());
         QVERIFY(results()->toPlainText().isEmpty());
+    }
+
+    // Presses and releases on a link as the window system reports them, at the given times in
+    // milliseconds, inside the link or just outside its edge. Qt tells a double-click from two
+    // clicks by the time between the presses, as Windows does; its second press opens nothing,
+    // and a third press is a click again.
+    void linksOpenOncePerClickNotPerPress_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("steps"); // "p" press, "r" release, "o" outside; @ time
+        QTest::addColumn<int>("opens");
+        const int slow = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
+        const auto two = [](int gap) { return QStringLiteral("p@0 r@0 p@%1 r@%1").arg(gap); };
+        QTest::newRow("click") << "Label5"
+                               << "p@0 r@0" << 1;
+        QTest::newRow("double-click") << "Label5" << two(80) << 1;
+        QTest::newRow("double-click, partner") << "Label6" << two(80) << 1;
+        QTest::newRow("two clicks") << "Label5" << two(slow) << 2;
+        QTest::newRow("triple-click") << "Label5"
+                                      << "p@0 r@0 p@80 r@80 p@160 r@160" << 2;
+        QTest::newRow("quadruple-click") << "Label5"
+                                         << "p@0 r@0 p@80 r@80 p@160 r@160 p@240 r@240" << 2;
+        QTest::newRow("double-click, then a click")
+            << "Label5" << two(80) + QStringLiteral(" p@%1 r@%1").arg(80 + slow) << 2;
+        QTest::newRow("press inside, release outside") << "Label5"
+                                                       << "p@0 ro@0" << 0;
+        QTest::newRow("press outside, release inside") << "Label5"
+                                                       << "po@0 r@0" << 0;
+        QTest::newRow("double-click ending outside") << "Label5"
+                                                     << "p@0 r@0 p@80 ro@80" << 1;
+        QTest::newRow("double-click begun outside") << "Label5"
+                                                    << "po@0 ro@0 p@80 r@80" << 0;
+    }
+
+    void linksOpenOncePerClickNotPerPress()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, steps);
+        QFETCH(int, opens);
+        if (control == u"Label6"_s)
+            pages()->setCurrentIndex(2);
+        QWidget* link = get<QWidget>(control.toLatin1());
+        QWindow* window = form->windowHandle();
+        // Close enough for the two to make a double-click.
+        const QPoint inside = link->mapTo(form.get(), QPoint(1, 4));
+        const QPoint outside = link->mapTo(form.get(), QPoint(-1, 4));
+        // Well after any earlier event, so that nothing before counts as a first press.
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        const int start = QTest::lastMouseTimestamp + 10 * interval;
+        int time = start;
+        for (const QString& step : steps.split(u' ')) {
+            const bool press = step.startsWith(u'p');
+            const QPoint at = step.at(1) == u'o' ? outside : inside;
+            time = start + step.section(u'@', 1).toInt();
+            qt_handleMouseEvent(window, at, window->mapToGlobal(at),
+                press ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton,
+                press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, {}, time);
+            QCoreApplication::processEvents();
+        }
+        QTest::lastMouseTimestamp = time + interval;
+        QCOMPARE(opened.size(), opens);
+        for (const Opened& o : opened)
+            QCOMPARE(o.address, opened.first().address);
     }
 
     // A control tagged 99 is drawn exactly as the platform draws it without the skin; any other,

@@ -12,7 +12,6 @@ import os
 import shutil
 import subprocess
 import unittest
-import xml.etree.ElementTree as ElementTree
 
 from harness import wine
 from wine.interim_harness import Xvfb, cannot_run, screenshot, wait_until
@@ -38,17 +37,6 @@ def require_tools():
     for tool, package in TOOLS.items():
         if shutil.which(tool) is None:
             cannot_run(f"{tool} not found (Debian package {package})")
-
-
-def form_rect(form, name):
-    """The rectangle (x, y, width, height) of the top-level control name in the window's form
-    file at 96 dpi, where the window lays its controls out."""
-    top = ElementTree.parse(form).getroot().find("widget")
-    for widget in top.findall("widget"):
-        if widget.get("name") == name:
-            rect = widget.find("property[@name='geometry']/rect")
-            return tuple(int(rect.find(k).text) for k in ("x", "y", "width", "height"))
-    raise AssertionError(f"no control {name} at the top of {form}")
 
 
 class Scenario(unittest.TestCase):
@@ -184,14 +172,21 @@ class Scenario(unittest.TestCase):
         self.x_run("xdotool", "windowfocus", "--sync", window)
         self.x_run("xdotool", "key", *keys)
 
-    def click(self, window, control, clicks=1):
-        """Clicks the middle of control, named as in the window's form, where the window shows
-        it: the form's place for it, scaled as the window is."""
-        x, y, width, height = form_rect(self.build["form"], control)
-        form_width = form_rect_of_form(self.build["form"])[2]
-        scale = self.geometry(window)[2] / form_width
-        self.x_run("xdotool", "mousemove", "--window", window, str(round((x + width / 2) * scale)),
-                   str(round((y + height / 2) * scale)), "click", "--repeat", str(clicks),
+    def uia_probe(self, *args, bound=60, env=None):
+        """uia_probe.exe (tests/ui/windows/uia_probe.cpp), a UI Automation client, with args: its
+        exit code and its lines, without Wine's CRs."""
+        done = self.prefix.wine(f"uia_probe.exe {' '.join(args)}", self.build["uia_probe"], *args,
+                                bound=bound, env=env)
+        return done.returncode, done.stdout.decode(errors="replace").replace("\r", "")
+
+    def click(self, name, clicks=1):
+        """Clicks the middle of the one element named name, where UI Automation puts it on the
+        screen (Wine's screen is the X server's, point for point)."""
+        status, point = self.uia_probe("centre", name)
+        if status:
+            self.fail_at(f"uia_probe.exe centre {name}", f"UIA finds no one element named {name}: "
+                         f"{point}")
+        self.x_run("xdotool", "mousemove", *point.split(), "click", "--repeat", str(clicks),
                    "--delay", "80", "1")
 
     def shot(self, window, path):
@@ -260,7 +255,3 @@ class Scenario(unittest.TestCase):
         window = wait_until(f"a window titled {self.product} ({step})", self.shown_window, 30)
         return started, window
 
-
-def form_rect_of_form(form):
-    rect = ElementTree.parse(form).getroot().find("widget/property[@name='geometry']/rect")
-    return tuple(int(rect.find(k).text) for k in ("x", "y", "width", "height"))

@@ -414,8 +414,8 @@ class InstalledCopy(InstallerScenario):
     def test_setup_asks_in_chinese(self):
         """On a Chinese system, setup asks in Chinese to close the program: Cancel exits 1; Retry
         once it has ended goes on to its first page; cancelling there changes nothing."""
-        started, window = self.start_window(f"{self.dir_win}\\tandrel.exe",
-                                            "the installed tandrel.exe")
+        started, _ = self.start_window(f"{self.dir_win}\\tandrel.exe",
+                                       "the installed tandrel.exe")
         before = self.sums(self.dir)
         # Wine's message box gives its text to no tool here (Ctrl+C copies nothing), so the
         # caption shows the language it speaks and a screenshot shows the question.
@@ -434,9 +434,9 @@ class InstalledCopy(InstallerScenario):
         # its first page, a window of its own; cancelling that (Esc, then Yes) ends it with
         # nothing changed.
         setup, question = self.ask_setup("the second time")
-        # A click on 退出: with setup's box in front, Wine 10 keeps the keyboard on the box,
-        # whatever window is given the focus.
-        self.click(window, "Button3")
+        # A click on 退出, where UIA puts it: with setup's box in front, Wine 10 keeps the
+        # keyboard on the box, whatever window is given the focus.
+        self.click("退出")
         self.assertEqual(started.wait(30, "退出 in the installed tandrel.exe"), 0,
                          "the installed tandrel.exe's exit code")
         self.say("the installed tandrel.exe starts and ends on 退出")

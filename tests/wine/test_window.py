@@ -59,7 +59,8 @@ class WindowFromZip(Scenario):
         self.say("a second tandrel.exe exited 0 with one window left")
 
     def test_links_open_addresses(self):
-        """更新 and 正品行货 hand their exact addresses to the system's opener."""
+        """更新 and 正品行货 hand their exact addresses to the system's opener; a click on
+        更多免费小工具 hands over its page once, and so does a double-click."""
         _, window = self.start_window(self.exe, "tandrel.exe from the zip")
         b = self.build
         # From the tab strip past the key box, 查询 and the results box.
@@ -67,6 +68,18 @@ class WindowFromZip(Scenario):
                            f"{b['version_text']}", "Tab", "Tab", "Tab", "Tab", "space")
         # From 更新, past 退出 and the version field.
         self.expect_opened(window, "正品行货", b["shop"], "Tab", "Tab", "Tab", "space")
+        # The label takes no focus, so the mouse goes to its middle, where UIA puts it; the
+        # focus stays where it is.
+        page = f"{b['maker']}/XiaZai/?cls=12&qq={b['product_word']}{b['version_text']}\n"
+        for clicks, what in ((1, "a click"), (2, "a double-click")):
+            self.clear_opened()
+            self.click("更多免费小工具", clicks)
+            wait_until(f"{what} on 更多免费小工具 to hand an address to the opener", self.opened, 10)
+            # Both presses are handled within 80 ms of each other: an open for the second would
+            # be in well before this, and the pause parts this double-click from the next click.
+            time.sleep(2)
+            self.assertEqual(self.opened(), page, f"what {what} on 更多免费小工具 opened")
+            self.say(f"{what} on 更多免费小工具 hands over {page.strip()}, once")
 
     def expect_opened(self, window, what, address, *keys):
         self.clear_opened()

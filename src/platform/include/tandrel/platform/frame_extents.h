@@ -10,9 +10,14 @@ class QWidget;
 
 namespace tandrel::platform {
 
+// Asks the window manager now for the frame it will draw, so that it answers while the rest of
+// the window is built. Creates the native window: call it once the window's flags are final.
+void requestFrameExtents(QWidget* window);
+
 // The frame's width on each side, in the window's own (device-independent) pixels. Creates the
-// native window if it does not exist yet. Nothing when the system does not say in time: no window
-// manager, one that does not answer, or a system that places windows itself (Wayland).
+// native window if it does not exist yet, and asks unless requestFrameExtents did. Nothing when
+// the system does not say in time: no window manager, one that does not answer, or a system that
+// places windows itself (Wayland).
 std::optional<QMargins> frameExtentsBeforeShow(QWidget* window);
 
 } // namespace tandrel::platform
