@@ -100,7 +100,8 @@ class Scenario(unittest.TestCase):
             case is self or getattr(case, "test_case", None) is self
             for case, _ in result.failures + result.errors)
         if failed:
-            shot = os.path.join(self.tmp, "failure.png")
+            # Beside the other screenshots, which CI keeps.
+            shot = os.path.join(self.dist, f"wine-failure-{self.name}.png")
             if screenshot(self.display, shot):
                 print(f"Wine.{self.name}: the screen at that moment: {shot}")
         self.prefix.end()
