@@ -31,7 +31,7 @@ done
 case $runs in '' | *[!0-9]* | 0) echo "startup: --runs wants a positive number" >&2; exit 2 ;; esac
 case $wm in '' | never) ;; *[!0-9]*) echo "startup: --wm wants never or a number" >&2; exit 2 ;; esac
 
-scripts/ensure-packages.sh xvfb xauth libxdamage-dev
+scripts/ensure-packages.sh --for bench
 # A build folder configured before the Damage headers were there has no watcher target yet.
 [ -f "$build/CMakeCache.txt" ] || cmake --preset release -B "$build"
 [ -x "$build/bin/paint_watch" ] || cmake -S . -B "$build" >/dev/null

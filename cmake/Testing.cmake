@@ -36,3 +36,57 @@ macro(tandrel_find_test_framework)
         endif()
     endif()
 endmacro()
+
+# Every case of a Python test file (a tests/harness TestCase) as a CTest test of its own, named as
+# the file's runner lists it when the build is configured:
+#   tandrel_add_python_tests(FILE LABELS label... TIMEOUT seconds [EXCLUDE regex]
+#       [PROPERTIES property value...])
+# EXCLUDE leaves out the cases whose names match, those that do not apply to this build.
+# Each is run by tests/harness/run.py with the build's settings (tandrel_write_test_settings),
+# skipped with exit code 77 when it cannot run here, and stopped by the runner, naming the case,
+# 5 s before CTest's TIMEOUT. The names listed go into the variable TANDREL_PYTHON_TESTS.
+function(tandrel_add_python_tests file)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT;EXCLUDE" "LABELS;PROPERTIES")
+    if(NOT arg_LABELS OR NOT arg_TIMEOUT)
+        message(FATAL_ERROR "tandrel_add_python_tests(${file}): LABELS and TIMEOUT are needed")
+    endif()
+    set(runner ${PROJECT_SOURCE_DIR}/tests/harness/run.py)
+    file(GLOB harness CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/harness/*.py)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file} ${harness})
+    execute_process(COMMAND ${TANDREL_SYSTEM_PYTHON3} -B ${runner} ${file} --list
+        OUTPUT_VARIABLE names ERROR_VARIABLE error RESULT_VARIABLE status
+        OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT status EQUAL 0 OR names STREQUAL "")
+        message(FATAL_ERROR "listing the cases of ${file} failed: ${error}")
+    endif()
+    string(REPLACE "\n" ";" names "${names}")
+    if(arg_EXCLUDE)
+        list(FILTER names EXCLUDE REGEX "${arg_EXCLUDE}")
+    endif()
+    math(EXPR inner_timeout "${arg_TIMEOUT} - 5")
+    foreach(name IN LISTS names)
+        add_test(NAME ${name}
+            COMMAND ${TANDREL_SYSTEM_PYTHON3} -B ${runner} --settings ${TANDREL_TEST_SETTINGS}
+                --screenshots ${PROJECT_BINARY_DIR}/test-screenshots --timeout ${inner_timeout}
+                ${file} ${name})
+        set_tests_properties(${name} PROPERTIES
+            SKIP_RETURN_CODE 77 TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}" ${arg_PROPERTIES})
+    endforeach()
+    set(TANDREL_PYTHON_TESTS ${names} PARENT_SCOPE)
+endfunction()
+
+# The build's settings that the Python tests read (TestCase.settings), as a JSON object in
+# TANDREL_TEST_SETTINGS: tandrel_write_test_settings(KEY VALUE...). Values may hold generator
+# expressions, such as $<TARGET_FILE:tandrel>.
+function(tandrel_write_test_settings)
+    set(json "{")
+    set(separator "")
+    while(ARGN)
+        list(POP_FRONT ARGN key value)
+        string(REPLACE "\\" "\\\\" value "${value}")
+        string(REPLACE "\"" "\\\"" value "${value}")
+        string(APPEND json "${separator}\n  \"${key}\": \"${value}\"")
+        set(separator ",")
+    endwhile()
+    file(GENERATE OUTPUT ${TANDREL_TEST_SETTINGS} CONTENT "${json}\n}\n")
+endfunction()

@@ -12,7 +12,7 @@ build=build
 
 # What the build needs, and for the start-up watcher the X Damage headers too.
 scripts/dev.sh packages >/dev/null
-scripts/ensure-packages.sh xvfb xauth libxdamage-dev
+scripts/ensure-packages.sh --for bench
 
 bench/startup.sh --runs 2 --build "$build"
 bench/query_latency.sh --runs 3 --build "$build"

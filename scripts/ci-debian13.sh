@@ -11,6 +11,8 @@
 #     source (kept in the project's cache, which the root shares), packs the zip and the
 #     installer, and runs the Wine scenarios (ctest -L wine) over them under Debian 13's Wine,
 #     four at a time.
+#   - Reproducibility: the Debian 13 .deb, the zip and the installer built twice, the second time
+#     elsewhere and otherwise (scripts/ci-reproducible.sh), and compared byte for byte.
 # One root serves both, so its minimal base, its Qt and its compilers are set up once.
 #   scripts/ci-debian13.sh                          both
 #   scripts/ci-debian13.sh --windows [SCENARIO...]  the Windows part alone, with those Wine
@@ -41,12 +43,18 @@ out=build/debian13
 rm -rf "$out"
 mkdir -p "$out"
 
-command=
+# Every time the builds write is the commit's, which the copy in the root, without git, cannot
+# ask for; so the packages the Wine checks use are the ones the reproducibility check rebuilds.
+epoch=$(git log -1 --format=%ct 2>/dev/null) || epoch=$(date +%s)
+command="export SOURCE_DATE_EPOCH=$epoch"
+reproducible=
 if [ -n "$linux" ]; then
+    # The Debian 13 .deb, the zip and the installer built twice and compared, with the cached Qt.
+    reproducible="scripts/ci-reproducible.sh deb windows || status=\$?"
     # This machine's looks, from the build the tests here used (made now when this step runs alone).
     scripts/dev.sh build >/dev/null
     scripts/look-gallery.sh build/bin/look_gallery "$out/looks-here"
-    command='
+    command="$command"'
     scripts/dev.sh test
     scripts/ci-package.sh
     scripts/look-gallery.sh build/bin/look_gallery /root/out/looks'
@@ -59,6 +67,7 @@ command="$command
     mkdir -p /root/out/windows
     cp -r build-win64/dist/. /root/out/windows/ 2>/dev/null || true
     rm -rf /root/out/windows/stage
+    $reproducible
     exit \$status"
 
 started=$(date +%s)

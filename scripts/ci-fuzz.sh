@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=build-fuzz
 scripts/dev.sh packages >/dev/null
-scripts/ensure-packages.sh clang libclang-rt-14-dev >/dev/null
+scripts/ensure-packages.sh --for fuzz >/dev/null
 
 command -v clang++ >/dev/null || { echo "ci-fuzz: clang++ is needed (Debian package clang)" >&2; exit 1; }
 mkdir -p "$out/artifacts"

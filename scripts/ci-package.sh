@@ -20,8 +20,7 @@ sudo=
 say() { echo "ci-package: $*"; }
 fail() { echo "ci-package: $*" >&2; exit 1; }
 
-scripts/ensure-packages.sh dpkg-dev lintian desktop-file-utils appstream xvfb xdotool x11-utils \
-    >/dev/null
+scripts/ensure-packages.sh --for package >/dev/null
 # The tested build; made here when this step runs alone (a no-op after scripts/dev.sh test).
 scripts/dev.sh build >/dev/null
 package=$(build_setting "$build" TANDREL_PACKAGE_NAME)

@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-scripts/ensure-packages.sh clang-format shellcheck python3-pyflakes >/dev/null
+scripts/ensure-packages.sh --for style >/dev/null
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-style.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT HUP INT TERM

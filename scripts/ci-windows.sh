@@ -15,8 +15,6 @@ cd "$(dirname "$0")/.."
 . scripts/lib/build-settings.sh
 build=build
 
-# windres preprocesses the resource script with the MinGW C compiler, so that comes too.
-PACKAGES="binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-posix python3"
 WINDRES=x86_64-w64-mingw32-windres
 
 start=$(date +%s.%N)
@@ -29,8 +27,7 @@ step() {
 
 # What configuring the Linux build below needs.
 scripts/dev.sh configure >/dev/null
-# shellcheck disable=SC2086 # one package per word
-scripts/ensure-packages.sh $PACKAGES
+scripts/ensure-packages.sh --for windows-resources
 step "packages, configure build/"
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-windows.XXXXXX")

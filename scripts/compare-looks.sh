@@ -10,7 +10,7 @@ set -eu
 [ $# -eq 2 ] || { echo "usage: $0 EXPECTED ACTUAL" >&2; exit 2; }
 a=$1 b=$2
 cd "$(dirname "$0")/.."
-scripts/ensure-packages.sh imagemagick >/dev/null
+scripts/ensure-packages.sh --for looks >/dev/null
 
 # A changed colour, frame or shift moves whole runs of pixels by far more than this; a glyph's
 # or a curve's antialiased edge drawn a shade differently does not.

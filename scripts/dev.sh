@@ -14,38 +14,18 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-# Building and running the window: the compiler and CMake, Qt with its Chinese translation, the
-# tools that draw the pictures, fonts that have Chinese, and Qt's Wayland plugin for Wayland
-# desktops.
-BUILD_PACKAGES="g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n libxcb1-dev
-    librsvg2-bin imagemagick
-    fonts-arphic-uming fonts-noto-cjk
-    qt6-wayland"
-# The tests and benchmarks on top: GoogleTest and Google Benchmark, the X and Wayland servers and
-# window manager they start the window under, the validators, the accessibility bus they read it
-# over, and the two input methods Chinese keys are typed through, each with its pinyin engine
-# and its Qt module (Qt's own IBus module comes with libqt6gui6), IBus's bindings that the
-# test talks to it with, and the screen reader that speaks the window.
-TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool openbox x11-utils qt6-gtk-platformtheme
-    weston
-    desktop-file-utils appstream
-    dbus dbus-bin dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
-    fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6
-    ibus ibus-libpinyin gir1.2-ibus-1.0
-    orca speech-dispatcher xclip"
+# What each command installs is in scripts/packages: building, and for the tests that too.
 BUILD=build
 
 what=${1:-run}
 [ $# -eq 0 ] || shift
 case "$what" in
-run | build | configure) packages=$BUILD_PACKAGES ;;
-test | packages) packages="$BUILD_PACKAGES $TEST_PACKAGES" ;;
+run | build | configure) purposes=build ;;
+test | packages) purposes="build test" ;;
 *) echo "usage: $0 run|test|build|configure|packages [-DOPTION=VALUE...]" >&2; exit 2 ;;
 esac
-# shellcheck disable=SC2086 # one package per word
-scripts/ensure-packages.sh $packages
+# shellcheck disable=SC2086 # one purpose per word
+scripts/ensure-packages.sh --for $purposes
 [ "$what" != packages ] || exit 0
 
 # A build folder made by hand keeps its build type and generator: say so rather than quietly

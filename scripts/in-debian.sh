@@ -87,12 +87,14 @@ if [ ! -s "$base" ]; then
 fi
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-$release.XXXXXX")
-chmod 755 "$root" # the top of a root: apt's and other daemons' own users walk through it
 # The mounts live in the namespace below and end with it; --one-file-system makes sure a mount
 # that somehow outlived it is left alone rather than emptied.
 trap 'rm -rf --one-file-system "$root"' EXIT
 trap 'exit 1' HUP INT TERM
 tar --numeric-owner -C "$root" -xf "$base"
+# The top of a root, after the tarball gave it the mode of debootstrap's temporary folder: apt's
+# and other daemons' own users walk through it.
+chmod 755 "$root"
 if [ "$sources_name" = sources.list.d/debian.sources ]; then rm -f "$root/etc/apt/sources.list"; fi
 sed "s/\b$host_release\b/$release/g" "$sources" >"$root/etc/apt/$sources_name"
 cp /etc/resolv.conf "$root/etc/resolv.conf"

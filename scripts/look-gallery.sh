@@ -16,7 +16,7 @@ out=$(cd "$2" && pwd)
 cd "$(dirname "$0")/.."
 . scripts/lib/checks.sh
 . scripts/lib/private-xvfb.sh
-scripts/ensure-packages.sh xvfb xauth >/dev/null
+scripts/ensure-packages.sh --for looks >/dev/null
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-gallery.XXXXXX")
 xvfb=''

@@ -12,21 +12,18 @@ taken from where it is run, the defaults are in the checkout (build/bin/tandrel,
 build/screenshot-wayland.png).
 """
 
+import contextlib
 import glob
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # nothing written into the checkout
-sys.path.insert(0, os.path.join(ROOT, "scripts/lib"))
-from atspi_session import (app_window, deadline, inside_private_session, node, poll,  # noqa: E402
-                           press, read_tree, require, run_in_private_session,
-                           start_accessibility_bus, start_weston, stop, text,
-                           window_environment)
+# The tests' harness starts Weston and the private buses as the Wayland test does.
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+import harness  # noqa: E402
 
 KEY_BOX = "输入查询内容(如:苹果):"
 SOCKET = "wayland-tandrel"
@@ -43,46 +40,32 @@ def fail(why):
 
 
 def shoot(binary, out, key, scale):
-    deadline(30)
-    tmp = tempfile.mkdtemp(prefix="tandrel-shot-wayland.")
-    weston = app = None
-    try:
-        run = os.path.join(tmp, "run")
-        os.mkdir(run, 0o700)
-        for name in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"):
-            os.environ.pop(name, None)
-        os.environ["XDG_RUNTIME_DIR"] = run
-        config = os.path.join(tmp, "weston.ini")
+    with contextlib.ExitStack() as stack:
+        session = harness.Desktop(stack, "shot-wayland", x=False, accessibility=False)
+        config = os.path.join(session.folder, "weston.ini")
         with open(config, "w", encoding="utf-8") as f:
             f.write(WESTON_INI)
         # Pixels need a renderer, and the screenshooter the debug protocols.
-        weston = start_weston(tmp, SOCKET, "--use-pixman", "--debug", "--width=1280",
-                              "--height=800", f"--scale={scale}", config=config)
-        Atspi, _ = start_accessibility_bus("XDG_RUNTIME_DIR")
-        env = window_environment(XDG_SESSION_TYPE="wayland", WAYLAND_DISPLAY=SOCKET)
-        for name in ("QT_QPA_PLATFORM", "QT_SCALE_FACTOR"):
-            env.pop(name, None)
-        app = subprocess.Popen([binary], env=env)
-        root = poll("the window on the accessibility bus", lambda: app_window(Atspi, app.pid),
-                    app, 10)
-        nodes = read_tree(root)
-        node(nodes, "text", KEY_BOX).set_text_contents(key)
-        press(node(nodes, "button", "查询"))
-        results = node(nodes, "text", "查询结果")
-        poll("the query's result", lambda: text(results), app, 3)
+        weston = stack.enter_context(harness.Weston(
+            session.folder, os.environ, SOCKET, "--use-pixman", "--debug", "--width=1280",
+            "--height=800", f"--scale={scale}", config=config))
+        os.environ.update(weston.environment)
+        atspi = session.bus.start_accessibility_bus()
+        env = harness.window_environment(XDG_SESSION_TYPE="wayland")
+        window = stack.enter_context(harness.Window(atspi, [binary], session.folder, env))
+        window.node("text", KEY_BOX).set_text_contents(key)
+        harness.press(window.node("button", "查询"))
+        results = window.node("text", "查询结果")
+        harness.until("the query's result", lambda: harness.text(results), 3, window.process)
         time.sleep(0.5)  # for the frame that shows it
-        subprocess.run(["weston-screenshooter"], cwd=tmp, check=True, timeout=10,
-                       env=dict(os.environ, WAYLAND_DISPLAY=SOCKET))
-        shots = glob.glob(os.path.join(tmp, "wayland-screenshot-*.png"))
+        harness.run_bounded("weston-screenshooter", ["weston-screenshooter"], 10,
+                            cwd=session.folder, check=True)
+        shots = glob.glob(os.path.join(session.folder, "wayland-screenshot-*.png"))
         if len(shots) != 1:
             fail(f"weston-screenshooter left {len(shots)} pictures")
         subprocess.run(["convert", shots[0], "-trim", "+repage", out], check=True, timeout=30)
         print(f"screenshot-wayland: {out}")
         return 0
-    finally:
-        deadline(0)
-        stop(app, weston)
-        shutil.rmtree(tmp, ignore_errors=True)
 
 
 def main():
@@ -92,11 +75,17 @@ def main():
                           else os.path.join(ROOT, "build/screenshot-wayland.png"))
     key = args[2] if len(args) > 2 else "苹果"
     scale = args[3] if len(args) > 3 else "1"
-    if inside_private_session():
+    try:
+        harness.Desktop.require(x=False)
+        harness.require_programs({"weston": "weston", "weston-screenshooter": "weston",
+                                  "convert": "imagemagick"})
+        harness.require_executable(binary)
+    except (harness.CannotRun, AssertionError) as e:
+        fail(str(e))
+    try:
         return shoot(binary, out, key, scale)
-    require({"weston": "weston", "weston-screenshooter": "weston", "convert": "imagemagick"},
-            binary, missing=fail)
-    return run_in_private_session(__file__, [binary, out, key, scale])
+    except (harness.Ended, AssertionError, subprocess.CalledProcessError) as e:
+        fail(str(e))
 
 
 if __name__ == "__main__":

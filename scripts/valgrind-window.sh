@@ -23,7 +23,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib/checks.sh
 . scripts/lib/private-xvfb.sh
 . scripts/lib/build-settings.sh
-scripts/ensure-packages.sh valgrind >/dev/null
+scripts/ensure-packages.sh --for valgrind >/dev/null
 scripts/dev.sh packages >/dev/null
 if [ $# -eq 0 ]; then scripts/dev.sh build >/dev/null; fi
 bin=${1:-build/bin/tandrel}

@@ -20,7 +20,7 @@ enter_desktop_session() {
         # Every script installs what it uses, and the bus is needed before anything else.
         ensure=$(dirname "$1")/ensure-packages.sh
         [ -x "$ensure" ] || ensure=$(dirname "$1")/../ensure-packages.sh
-        "$ensure" dbus-bin dbus-daemon >/dev/null
+        "$ensure" --for session >/dev/null
     fi
     command -v dbus-run-session >/dev/null ||
         { echo "$1: dbus-run-session is missing (Debian package dbus-bin)" >&2; exit 1; }

@@ -22,8 +22,9 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
 sys.dont_write_bytecode = True  # nothing written into the checkout
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_session import Ended, applications, poll, role, text, walk  # noqa: E402
+# The tests' harness has the AT-SPI reading and the bounded wait this needs.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests"))
+from harness import Ended, applications, role, text, until, walk  # noqa: E402
 
 
 def find(pid, wanted_role, name):
@@ -91,7 +92,7 @@ def main():
         return None
 
     try:
-        x, y = poll(what, where, None, args.seconds, step=0.2)
+        x, y = until(what, where, args.seconds, step=0.2)
     except Ended as e:
         print(f"find-control: {e}", file=sys.stderr)
         return 1

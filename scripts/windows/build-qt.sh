@@ -42,7 +42,12 @@ case $QT_VERSION in
     -no-feature-textmarkdownwriter" ;;
 esac
 
-key=$( (echo "$CONFIGURE_OPTIONS"; cat "$TOOLCHAIN") | sha256sum | cut -c1-12)
+# Two builds of one Qt give the same DLLs: the build folder's path is left out of them, and every
+# time the build writes (the PE headers' and export tables' time stamps, the gzip header of the
+# MIME database in Qt6Core.dll) is the source package's date, as dpkg-buildpackage sets it.
+# Named in the key, so that a cache built before is built again.
+REPRODUCIBLE="-ffile-prefix-map of the build folder; SOURCE_DATE_EPOCH of debian/changelog"
+key=$( (echo "$CONFIGURE_OPTIONS"; cat "$TOOLCHAIN"; echo "$REPRODUCIBLE") | sha256sum | cut -c1-12)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/tandrel
 prefix=$cache/qt-$QT_VERSION-mingw64-$key
 
@@ -90,6 +95,8 @@ say "[1/4] fetching the source of qt6-base $host_qt ($(elapsed))"
 apt-get source -q "qt6-base=$host_qt" >source.log 2>&1 || { cat source.log >&2; exit 1; }
 srcdir=$(find . -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
 [ -n "$srcdir" ] || { say "no source directory after apt-get source"; exit 1; }
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$srcdir/debian/changelog" -STimestamp)
+export SOURCE_DATE_EPOCH
 
 say "[2/4] configuring into $prefix ($(elapsed))"
 mkdir build
@@ -97,10 +104,12 @@ cd build
 # shellcheck disable=SC2086 # one option per word
 "../$srcdir/configure" -prefix "$prefix" -qt-host-path /usr $CONFIGURE_OPTIONS -- \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+    -DCMAKE_C_FLAGS="-ffile-prefix-map=$work/=" -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$work/=" \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >configure.log 2>&1 ||
     { tail -n 60 configure.log >&2; exit 1; }
 
-jobs=$(nproc)
+# CMAKE_BUILD_PARALLEL_LEVEL bounds it on a machine that others share.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 say "[3/4] building with $jobs jobs; Qt prints many harmless dllimport warnings, kept in $work/build/build.log ($(elapsed))"
 # Progress every minute, so a long, quiet build is visibly alive.
 (

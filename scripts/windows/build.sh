@@ -8,8 +8,9 @@ set -eu
 cd "$(dirname "$0")/../.."
 build="build-win64"
 
-scripts/ensure-packages.sh g++-mingw-w64-x86-64-posix mingw-w64 cmake ninja-build \
-    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n googletest librsvg2-bin imagemagick
+# The banner is drawn with the CJK fonts it finds (the windows list has them): without them
+# its Chinese would be missing, and the program's bytes would follow the machine's fonts.
+scripts/ensure-packages.sh --for windows
 TANDREL_WINDOWS_QT=$(scripts/windows/build-qt.sh)
 export TANDREL_WINDOWS_QT
 

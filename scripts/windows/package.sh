@@ -12,6 +12,14 @@ root=$(pwd)
 build="build-win64"
 triplet=x86_64-w64-mingw32
 fail() { echo "package: $*" >&2; exit 1; }
+# The same commit packs into the same bytes: every time in the packages (the PE headers that the
+# linker and strip write, the files' times in the zip and the installer) is SOURCE_DATE_EPOCH,
+# the commit's time where git knows it; the zip's local times are UTC, lists sort bytewise.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || SOURCE_DATE_EPOCH=$(date +%s)
+fi
+export SOURCE_DATE_EPOCH LC_ALL=C.UTF-8 TZ=UTC
+umask 022
 
 scripts/ensure-packages.sh nsis zip binutils-mingw-w64-x86-64
 qt=$(scripts/windows/build.sh | tail -n 1)
@@ -56,7 +64,9 @@ done | sort -u | while read -r dll; do
 done)
 [ -z "$missing" ] || fail "imported but not shipped: $missing"
 
-(cd "$dist/stage" && zip -qr9X "$root/$dist/$product-$version-win64.zip" "$product")
+chmod -R u=rwX,go=rX "$dist/stage"
+find "$dist/stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+(cd "$dist/stage" && find "$product" | sort | zip -q9X -@ "$root/$dist/$product-$version-win64.zip")
 
 # What an installed copy holds, for the uninstaller, which removes exactly that, and for setup,
 # which takes a folder holding nothing else for a copy of its own: every file, then every folder
@@ -67,7 +77,8 @@ dirs=$dist/installed-dirs.nsh
     sed 's|^\(.*\)$|    !insertmacro INSTALLED_FILE "\1"|') >"$files"
 (cd "$stage" && find . -mindepth 1 -type d | sed 's|^\./||; s|/|\\|g' | sort -r |
     sed 's|^\(.*\)$|    !insertmacro INSTALLED_DIR "\1"|') >"$dirs"
-size_kb=$(du -sk "$stage" | cut -f1)
+# The files' own sizes, which are the same on every file system.
+size_kb=$(find "$stage" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d", (s + 1023) / 1024 }')
 makensis -V2 -INPUTCHARSET UTF8 -DPRODUCT="$product" -DPUBLISHER="$publisher" \
     -DVERSION="$version" -DSTAGE="$root/$stage" -DICON="$root/res/windows/tandrel.ico" \
     -DOUTFILE="$root/$dist/$product-$version-setup.exe" -DFILES="$root/$files" -DDIRS="$root/$dirs" \

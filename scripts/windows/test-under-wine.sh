@@ -6,8 +6,7 @@
 # Installs what it needs (as root, or with sudo). Screenshots go to build-win64/dist/.
 set -eu
 cd "$(dirname "$0")/../.."
-scripts/ensure-packages.sh wine wine64 xvfb xauth xdotool xclip imagemagick x11-utils unzip \
-    python3 binutils-mingw-w64-x86-64 nsis
+scripts/ensure-packages.sh --for wine
 scripts/windows/package.sh
 scripts/dev.sh configure >/dev/null
 cmake --build build --target tandrel-lookup >/dev/null

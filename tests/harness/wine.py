@@ -19,12 +19,13 @@ UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 
 
 class Prefix:
-    """The Wine prefix at path, used by the case named case (for the messages) on display."""
+    """The Wine prefix at path, used by the case named case (for the messages) on the X server
+    that x_environment (DISPLAY, XAUTHORITY) names."""
 
-    def __init__(self, path, case, display, extra_env=None):
+    def __init__(self, path, case, x_environment, extra_env=None):
         self.path = os.path.abspath(path)
         self.case = case
-        self.env = dict(os.environ, WINEPREFIX=self.path, DISPLAY=display, **QUIET,
+        self.env = dict(os.environ, WINEPREFIX=self.path, **x_environment, **QUIET,
                         **(extra_env or {}))
         self._started = []
 
@@ -110,12 +111,12 @@ class Prefix:
         return os.path.join(self.path, "drive_c", *parts)
 
 
-def make(path, case, display):
+def make(path, case, x_environment):
     """A fresh prefix at path, set up as the users' Windows 10, its wineserver ended again."""
     if os.path.exists(path):
         shutil.rmtree(path)
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    prefix = Prefix(path, case, display)
+    prefix = Prefix(path, case, x_environment)
     done = prefix.call("wineboot --init", ["wineboot", "--init"], 180)
     if done.returncode:
         prefix.fail("wineboot --init", done.stderr.decode(errors="replace")[-2000:])
@@ -128,7 +129,7 @@ def make(path, case, display):
     return prefix
 
 
-def copy(template, path, case, display, extra_env=None):
+def copy(template, path, case, x_environment, extra_env=None):
     """A prefix at path that starts as a copy of template (which no program may be using)."""
     if os.path.exists(path):
         shutil.rmtree(path)
@@ -136,7 +137,7 @@ def copy(template, path, case, display, extra_env=None):
     # Wine writes the registry files and installed files in place, so nothing is shared with the
     # template; cp keeps Wine's symbolic links (dosdevices) as they are.
     subprocess.run(["cp", "-a", "--reflink=auto", template, path], check=True, timeout=300)
-    return Prefix(path, case, display, extra_env)
+    return Prefix(path, case, x_environment, extra_env)
 
 
 def windows_path(path):

@@ -1,15 +1,12 @@
-#!/usr/bin/python3
-"""Reads res/windows/tandrel.ico the way Windows does and checks what it holds.
+"""Reads res/windows/tandrel.ico the way Windows does and checks what it holds: ten images, each
+where its directory entry says, each well formed; palette images draw black wherever their mask
+lets the background through (anything else would show on the desktop), and the 256 px image is
+the rendered res/icons/tandrel-256.png itself."""
 
-    windows_icon_test.py ICO PNG256
-
-Ten images, each where its directory entry says, each well formed; palette images draw black
-wherever their mask lets the background through (anything else would show on the desktop), and
-the 256 px image is the rendered PNG itself. Python standard library only.
-"""
-
+import os
 import struct
-import sys
+
+import harness
 
 # (width, height, colour count, bits per pixel) in file order; 256 is written as 0.
 EXPECTED = [
@@ -74,49 +71,41 @@ def check_bitmap(name, data, size, bits, failures):
                 return
 
 
-def main():
-    if len(sys.argv) != 3:
-        print("usage: windows_icon_test.py ICO PNG256", file=sys.stderr)
-        return 2
-    with open(sys.argv[1], "rb") as f:
-        ico = f.read()
-    with open(sys.argv[2], "rb") as f:
-        png = f.read()
+class WindowsIcon(harness.TestCase):
+    def test_holds_ten_well_formed_images(self):
+        source = self.setting("source_dir")
+        with open(os.path.join(source, "res", "windows", "tandrel.ico"), "rb") as f:
+            ico = f.read()
+        with open(os.path.join(source, "res", "icons", "tandrel-256.png"), "rb") as f:
+            png = f.read()
 
-    failures = []
-    reserved, kind, count = struct.unpack_from("<HHH", ico)
-    if (reserved, kind, count) != (0, 1, len(EXPECTED)):
-        print(f"FAIL: directory header {(reserved, kind, count)}, expected (0, 1, {len(EXPECTED)})")
-        return 1
-    end = 6 + 16 * count
-    for i, expected in enumerate(EXPECTED):
-        width, height, colours, zero, planes, bits, size, offset = struct.unpack_from(
-            "<BBBBHHII", ico, 6 + 16 * i)
-        name = f"image {i} ({width or 256} px, {bits} bits)"
-        print(f"{name}: {size} bytes at {offset}")
-        if (width, height, colours, bits) != expected or (zero, planes) != (0, 1):
-            failures.append(f"{name}: entry {(width, height, colours, zero, planes, bits)}")
-            continue
-        # Images follow the directory back to back, in entry order, up to the end of the file.
-        if offset != end:
-            failures.append(f"{name}: at {offset}, expected {end}")
-        end = offset + size
-        data = ico[offset:end]
-        if len(data) != size:
-            failures.append(f"{name}: runs past the end of the file")
-        elif width == 0:
-            if data != png:
-                failures.append(f"{name}: not the rendered 256 px PNG")
-            elif data[:8] != PNG_SIGNATURE or struct.unpack_from(">II", data, 16) != (256, 256):
-                failures.append(f"{name}: not a 256x256 PNG")
-        else:
-            check_bitmap(name, data, width, bits, failures)
-    if end < len(ico):
-        failures.append(f"{len(ico) - end} bytes after the last image")
-    for f in failures:
-        print(f"FAIL: {f}")
-    return 1 if failures else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+        failures = []
+        reserved, kind, count = struct.unpack_from("<HHH", ico)
+        self.assertEqual((reserved, kind, count), (0, 1, len(EXPECTED)), "the directory header")
+        end = 6 + 16 * count
+        for i, expected in enumerate(EXPECTED):
+            width, height, colours, zero, planes, bits, size, offset = struct.unpack_from(
+                "<BBBBHHII", ico, 6 + 16 * i)
+            name = f"image {i} ({width or 256} px, {bits} bits)"
+            print(f"{name}: {size} bytes at {offset}")
+            if (width, height, colours, bits) != expected or (zero, planes) != (0, 1):
+                failures.append(f"{name}: entry {(width, height, colours, zero, planes, bits)}")
+                continue
+            # Images follow the directory back to back, in entry order, up to the end of the file.
+            if offset != end:
+                failures.append(f"{name}: at {offset}, expected {end}")
+            end = offset + size
+            data = ico[offset:end]
+            if len(data) != size:
+                failures.append(f"{name}: runs past the end of the file")
+            elif width == 0:
+                if data != png:
+                    failures.append(f"{name}: not the rendered 256 px PNG")
+                elif (data[:8] != PNG_SIGNATURE
+                      or struct.unpack_from(">II", data, 16) != (256, 256)):
+                    failures.append(f"{name}: not a 256x256 PNG")
+            else:
+                check_bitmap(name, data, width, bits, failures)
+        if end < len(ico):
+            failures.append(f"{len(ico) - end} bytes after the last image")
+        self.assertEqual(failures, [])

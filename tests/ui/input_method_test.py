@@ -1,42 +1,27 @@
-#!/usr/bin/python3
 """Chinese keys typed through a real input method, with its pinyin engine, into the real window.
 
-    input_method_test.py fcitx5|ibus BINARY LOOKUP QT_PLUGINS
-
-Under a private Xvfb with openbox and a private D-Bus session, starts the input method's daemon
-itself (fcitx5 with its pinyin, or ibus-daemon with ibus-libpinyin), its settings in a private
-HOME, waits until it owns its bus name, then starts BINARY with Qt's module for that input method
-and types into the key box with xdotool, real key events through the X server. Each case starts
-from a fresh window, its results box empty:
-  pingguo, space, Enter  the candidate 苹果 lands in the key box, and Enter lists what LOOKUP
-                         (tandrel-lookup) prints for 苹果;
+Under a private Xvfb with openbox and private buses, the input method's daemon (fcitx5 with its
+pinyin, or ibus-daemon with ibus-libpinyin) runs with its settings in a private home; once it
+owns its bus name, each case starts a fresh window, its results box empty, with Qt's module for
+that input method, and types into the key box with xdotool, real key events through the X server:
+  pingguo, space, Enter  the candidate 苹果 lands in the key box, and Enter lists what
+                         tandrel-lookup prints for 苹果;
   pingguo, Enter         Enter ends the composition with the Latin letters in the box and runs no
                          query: the results box stays as it was;
   pingguo, click 查询     the query runs on what the input method commits as the focus leaves the
-                         box, and the results box shows what LOOKUP prints for that: under fcitx5
-                         the syllables "ping guo" (the no-match notice); under IBus the first
-                         candidate 苹果 with Qt 6.4, and nothing with Qt 6.8, which clears the
-                         composition as libpinyin asks, so 查询 queries the empty box (the notice).
-QT_PLUGINS is Qt's plugin directory, where the input methods' Qt modules are.
-Exit 0 on success, 1 on a failure, 77 when the input method, its engine, its Qt module or a tool
-is missing (CTest: skipped), or 1 for that too when TANDREL_TESTS_MUST_RUN is set, as CI sets it.
-"""
+                         box, and the results box shows what tandrel-lookup prints for that: under
+                         fcitx5 the syllables "ping guo" (the no-match notice); under IBus the
+                         first candidate 苹果 with Qt 6.4, and nothing with Qt 6.8, which clears
+                         the composition as libpinyin asks, so 查询 queries the empty box (the
+                         notice).
+The Qt modules are looked for in Qt's plugin directory, a setting of the build."""
 
 import os
-import shutil
-import subprocess
-import sys
-import tempfile
 import threading
 
-sys.dont_write_bytecode = True  # nothing written into the checkout
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts/lib"))
-from atspi_session import (Ended, app_window, cannot_run, deadline,  # noqa: E402
-                           inside_private_session, node, poll, read_tree, require,
-                           run_in_private_session, start_accessibility_bus, start_openbox,
-                           start_xvfb, stop, text, window_environment)
+import harness
+from harness import text
 
-DEADLINE = 60  # seconds for one run; CTest's timeout is the outer guard
 KEY_BOX = "输入查询内容(如:苹果):"
 RESULTS = "查询结果"
 QUERY = "查询"
@@ -48,6 +33,7 @@ NOTICE = "对不起,没有查到您要的信息."
 
 class Fcitx5:
     name = "fcitx5"
+    needs_gi = None
     qt_module = "fcitx"
     qt_plugin = "libfcitx5platforminputcontextplugin.so"
     needs = {"fcitx5": "fcitx5"}
@@ -72,11 +58,10 @@ class Fcitx5:
                     "[GroupOrder]\n0=Default\n")
         with open(os.path.join(config, "config"), "w", encoding="utf-8") as f:
             f.write("[Behavior]\nActiveByDefault=True\n")
-        self.log = open(os.path.join(tmp, "fcitx5.log"), "w+b")
         # Cloud pinyin would put candidates from the network among the dictionary's, and the
         # IBus front end takes IBus's names on the bus; neither belongs in this run.
-        self.daemon = subprocess.Popen(["fcitx5", "--disable=cloudpinyin,ibusfrontend"],
-                                       stdout=self.log, stderr=subprocess.STDOUT, cwd=tmp)
+        self.daemon = harness.Process("fcitx5", ["fcitx5", "--disable=cloudpinyin,ibusfrontend"],
+                                      tmp)
         self.session = Gio.bus_get_sync(Gio.BusType.SESSION)
 
     def owns_name(self):
@@ -121,6 +106,7 @@ class Fcitx5:
 
 class IBus:
     name = "ibus"
+    needs_gi = ("IBus", "1.0", "gir1.2-ibus-1.0")
     qt_module = "ibus"
     qt_plugin = "libibusplatforminputcontextplugin.so"
     needs = {"ibus-daemon": "ibus"}
@@ -143,12 +129,10 @@ class IBus:
         from gi.repository import IBus
 
         self.IBus = IBus
-        self.log = open(os.path.join(tmp, "ibus.log"), "w+b")
         # No panel, which would draw the candidates and choose the engine from the settings: the
         # engine is chosen below, as `ibus engine` does. No emoji extension, a window of its own.
-        self.daemon = subprocess.Popen(
-            ["ibus-daemon", "--panel=disable", "--emoji-extension=disable"],
-            stdout=self.log, stderr=subprocess.STDOUT, cwd=tmp)
+        self.daemon = harness.Process(
+            "ibus", ["ibus-daemon", "--panel=disable", "--emoji-extension=disable"], tmp)
         self.session = Gio.bus_get_sync(Gio.BusType.SESSION)
         self.bus = None
 
@@ -165,7 +149,7 @@ class IBus:
             return False
         # Answered once the engine runs.
         if not self.bus.set_global_engine("libpinyin"):
-            raise Ended("ibus-daemon did not start its libpinyin engine")
+            raise harness.Ended("ibus-daemon did not start its libpinyin engine")
         return True
 
     def listen(self, overheard):
@@ -197,9 +181,6 @@ def ibus_preedit(body):
     None, or of an UpdatePreeditTextWithMode, the same and the mode."""
     ibus_text, _, visible, *mode = body.unpack()
     return (ibus_text[2] if visible else "", mode[0] if mode else None)
-
-
-INPUT_METHODS = {m.name: m for m in (Fcitx5, IBus)}
 
 
 def owner_pid(connection, name, GLib):
@@ -261,275 +242,179 @@ class Overheard:
             return self.preedit
 
 
-def said(log):
-    log.seek(0)
-    return log.read().decode(errors="replace").strip() or "nothing"
-
-
 def expected_lines(lookup, key):
     """What tandrel-lookup prints for key, or the window's notice where it finds nothing."""
-    done = subprocess.run([lookup, key], capture_output=True, text=True, timeout=10)
+    done = harness.run_bounded(f"tandrel-lookup {key!r}", [lookup, key], 10,
+                               capture_output=True, text=True)
     if done.returncode == 0:
         return done.stdout.rstrip("\n").split("\n")
     if done.returncode == 1:
         return [NOTICE]
-    raise RuntimeError(f"tandrel-lookup {key!r} ended with exit code {done.returncode}")
-
-
-def lines_of(box):
-    return text(box).strip("\n").split("\n")
+    raise AssertionError(f"tandrel-lookup {key!r} ended with exit code {done.returncode}")
 
 
 def xdotool(*args):
-    subprocess.run(["xdotool", *args], check=True, timeout=10)
+    harness.run_bounded("xdotool " + " ".join(args), ["xdotool", *args], 10, check=True)
 
 
 class Window:
     """A fresh window, its key box clicked and ready to compose in."""
 
-    def __init__(self, Atspi, binary, env, tmp, im, overheard, case):
+    def __init__(self, Atspi, tandrel, env, folder, im, overheard):
         self.Atspi = Atspi
-        self.log = open(os.path.join(tmp, f"window-{case}.log"), "w+b")
         # The windows of the cases before may still be asking; only a new one counts.
         before = overheard.focused_windows()
-        self.app = subprocess.Popen([binary], env=env, stdout=self.log, stderr=self.log)
-        root = poll("the window on the accessibility bus", lambda: app_window(Atspi, self.app.pid),
-                    self.app, 10)
-        # Active once openbox has shown it and given it the focus: a click lands on it then.
-        poll("the window active", lambda: root.get_state_set().contains(Atspi.StateType.ACTIVE),
-             self.app, 10)
-        nodes = read_tree(root)
-        self.key = node(nodes, "text", KEY_BOX)
-        self.results = node(nodes, "text", RESULTS)
-        self.query = node(nodes, "button", QUERY)
-        self.click(self.key)
-        # Keys that come before the window has told the input method it has the focus skip it.
-        poll(f"the key box focused, composing with {im.name}",
-             lambda: self.focused(self.key) and overheard.focused_windows() - before
-             and im.composes(), self.app, 10)
-        loaded = self.qt_plugins()
-        if im.qt_plugin not in loaded:
-            raise Ended(f"the window did not load {im.qt_plugin}; it loaded {loaded}")
+        self.window = harness.Window(Atspi, [tandrel], folder, env)
+        self.app = self.window.process
+        try:
+            root = self.window.root
+            # Active once openbox has shown it and given it the focus: a click lands on it then.
+            harness.until("the window active",
+                          lambda: root.get_state_set().contains(Atspi.StateType.ACTIVE), 10,
+                          self.app)
+            self.key = self.window.node("text", KEY_BOX)
+            self.results = self.window.node("text", RESULTS)
+            self.query = self.window.node("button", QUERY)
+            self.click(self.key)
+            # Keys that come before the window has told the input method it has the focus skip
+            # it.
+            harness.until(f"the key box focused, composing with {im.name}",
+                          lambda: self.focused(self.key) and overheard.focused_windows() - before
+                          and im.composes(), 10, self.app)
+        except BaseException:
+            self.window.stop()
+            raise
 
     def focused(self, n):
         return n.get_state_set().contains(self.Atspi.StateType.FOCUSED)
 
     def click(self, n):
         box = n.get_extents(self.Atspi.CoordType.SCREEN)
-        # No --sync: it waits for the pointer to move, which it never does when it is there already.
-        # The server takes the move and the click in the order they are sent.
+        # No --sync: it waits for the pointer to move, which it never does when it is there
+        # already. The server takes the move and the click in the order they are sent.
         xdotool("mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
                 "click", "1")
 
-    def qt_plugins(self):
-        with open(f"/proc/{self.app.pid}/maps", encoding="utf-8", errors="replace") as maps:
-            return sorted({os.path.basename(line.split()[-1]) for line in maps
-                           if "/platforminputcontexts/" in line})
-
     def wait(self, what, probe, timeout=10):
-        """None once probe() holds, or what failed with what the window shows."""
+        """Returns once probe() holds; fails naming what, with what the window shows."""
         try:
-            poll(what, probe, self.app, timeout)
-            return None
-        except TimeoutError:
-            return (f"no {what} within {timeout} s: the key box holds {text(self.key)!r}, the "
-                    f"results box {lines_of(self.results)!r}")
+            harness.until(what, probe, timeout, self.app)
+        except harness.WaitTimeout:
+            raise harness.WaitTimeout(
+                f"no {what} within {timeout} s: the key box holds {text(self.key)!r}, the "
+                f"results box {harness.lines(self.results)!r}") from None
 
-    def close(self):
-        stop(self.app)
-        self.log.close()
-
-
-def compose(window, im, overheard):
-    """Types the letters and waits until the window has been shown the whole composition."""
-    overheard.forget_preedit()
-    xdotool("type", LETTERS)
-
-    def shown():
-        return (overheard.shown() or (None, None, None))[1]
-
-    failure = window.wait(f"{im.name} showing {im.composing!r} as the composition",
-                          lambda: shown() == im.composing)
-    if failure:
-        return f"{failure}; the composition last shown: {shown()!r}"
-    return None
+    def stop(self):
+        self.window.stop()
 
 
-def candidate_then_enter(window, im, overheard, lookup):
-    failure = compose(window, im, overheard)
-    if failure:
-        return failure
-    xdotool("key", "space")
-    failure = window.wait(f"{KEY!r} in the key box after space", lambda: text(window.key) == KEY)
-    if failure:
-        return failure
-    expected = expected_lines(lookup, KEY)
-    xdotool("key", "Return")
-    return window.wait(f"the {len(expected)} lines for {KEY!r} after Enter",
-                       lambda: lines_of(window.results) == expected)
+class InputMethodCases:
+    """The cases, for a TestCase that also names the input method's class as im_class."""
 
-
-def enter_while_composing(window, im, overheard, lookup):
-    before = text(window.results)
-    failure = compose(window, im, overheard)
-    if failure:
-        return failure
-    xdotool("key", "Return")
-    failure = window.wait(f"{LETTERS!r} committed by Enter",
-                          lambda: text(window.key) == LETTERS)
-    if failure:
-        return failure
-    # The input method answers keys in the order they come, and the window acts on each answer
-    # before the next: once Home, which no composition takes, has moved the caret, a query that
-    # Enter had started would have shown its lines.
-    xdotool("key", "Home")
-    failure = window.wait("the caret at the start after Home",
-                          lambda: window.Atspi.Text.get_caret_offset(window.key) == 0)
-    if failure:
-        return failure
-    after = text(window.results)
-    if after != before:
-        return f"Enter while composing changed the results box from {before!r} to {after!r}"
-    return None
-
-
-def click_while_composing(window, im, overheard, lookup):
-    failure = compose(window, im, overheard)
-    if failure:
-        return failure
-    # A click does not wait behind keys the input method is still answering, so the window must
-    # have taken in the whole composition before it. The input method sent that to the window
-    # ahead of this ping, over the same connection, and the window answers the accessibility
-    # bus's question below on the thread that acts on what the connection brought, after that.
-    peer, _, mode = overheard.shown()
-    im.ping(peer)
-    if text(window.key) != "":
-        return f"the key box holds {text(window.key)!r} while the letters are composed"
-    committed = im.commits_when_focus_leaves(mode)
-    if committed is None:
-        return f"{im.name} sent the composition with preedit mode {mode}, not seen before"
-    expected = expected_lines(lookup, committed)
-    window.click(window.query)
-    return window.wait(f"the key box holding {committed!r} and the {len(expected)} lines for it "
-                       f"after a click on {QUERY}", lambda: text(window.key) == committed
-                       and lines_of(window.results) == expected)
-
-
-CASES = [
-    ("pingguo, space, Enter", candidate_then_enter),
-    ("pingguo, Enter", enter_while_composing),
-    (f"pingguo, click {QUERY}", click_while_composing),
-]
-
-
-def outer(im, binary, lookup, plugins):
-    """Checks the tools and runs this script again inside a private D-Bus session."""
-    require({"Xvfb": "xvfb", "xdotool": "xdotool", "openbox": "openbox", "xprop": "x11-utils",
-             **im.needs}, binary)
-    path, package = im.engine
-    if not os.path.exists(path):
-        cannot_run(f"{path} not found (Debian package {package})")
-    plugin = os.path.join(plugins, "platforminputcontexts", im.qt_plugin)
-    if not os.path.exists(plugin):
-        cannot_run(f"{plugin} not found (Debian package {im.plugin_package})")
-    if im is IBus:
-        try:
-            import gi
-
-            gi.require_version("IBus", "1.0")
-        except ValueError as e:
-            cannot_run(f"IBus's bindings missing ({e}; Debian package gir1.2-ibus-1.0)")
-    if not os.access(lookup, os.X_OK):
-        print(f"FAIL: {lookup} is not an executable program")
-        return 1
-    return run_in_private_session(__file__, sys.argv[1:])
-
-
-def private_home(tmp):
-    """HOME and the XDG folders in tmp: no input method reads or writes the user's settings."""
-    home = os.path.join(tmp, "home")
-    folders = {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-               "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-               "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-               "XDG_RUNTIME_DIR": os.path.join(tmp, "run")}
-    for folder in folders.values():
-        os.makedirs(folder, 0o700)
-    os.environ.update(folders)
-    # Nothing inherited may pick another input method, another IBus or another display.
-    for name in ("QT_IM_MODULE", "QT_IM_MODULES", "GTK_IM_MODULE", "XMODIFIERS", "IBUS_ADDRESS",
-                 "DCONF_PROFILE", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
-        os.environ.pop(name, None)
-    return list(folders)
-
-
-def inner(im_class, binary, lookup):
-    deadline(DEADLINE)
-    tmp = tempfile.mkdtemp(prefix=f"tandrel-{im_class.name}.")
-    xvfb = wm = im = window = None
-    try:
-        folders = private_home(tmp)
-        xvfb, display = start_xvfb(tmp)
-        os.environ["DISPLAY"] = display
-        wm = start_openbox(tmp)
+    @classmethod
+    def setUpClass(cls):
+        im = cls.im_class
+        harness.Desktop.require(window_manager=True)
+        harness.require_programs({"xdotool": "xdotool", **im.needs})
+        harness.require_file(*im.engine)
+        plugin = os.path.join(cls.setting("qt_plugins"), "platforminputcontexts", im.qt_plugin)
+        harness.require_file(plugin, im.plugin_package)
+        if im.needs_gi:
+            harness.require_gi(*im.needs_gi)
+        for program in ("tandrel", "tandrel_lookup"):
+            harness.require_executable(cls.setting(program))
         # Services that the session bus starts (the accessibility bus, dconf) get the same
-        # display and the same private HOME.
-        Atspi, GLib = start_accessibility_bus("DISPLAY", *folders)
-        from gi.repository import Gio
+        # display and the same private home.
+        cls.session = cls.desktop(im.name, window_manager=True, home=True)
+        from gi.repository import Gio, GLib
 
-        im = im_class(tmp, Gio, GLib)
-        try:
-            poll(f"{im.name} on the bus as {im.bus_name}", im.up, im.daemon, 20)
-        except (Ended, TimeoutError) as e:
-            print(f"FAIL: {e}; {im.name} said: {said(im.log)}")
-            return 1
-        overheard = Overheard(Gio)
-        im.listen(overheard)
-        env = window_environment(QT_QPA_PLATFORM="xcb", QT_IM_MODULE=im.qt_module)
+        cls.im = im(cls.session.folder, Gio, GLib)
+        cls.addClassCleanup(cls.im.daemon.stop)
+        harness.until(f"{im.name} on the bus as {im.bus_name}", cls.im.up, 20, cls.im.daemon)
+        cls.overheard = Overheard(Gio)
+        cls.im.listen(cls.overheard)
+        cls.env = harness.window_environment(QT_QPA_PLATFORM="xcb", QT_IM_MODULE=im.qt_module)
 
-        failures = []
-        for number, (case, check) in enumerate(CASES):
-            window = Window(Atspi, binary, env, tmp, im, overheard, number)
-            failure = check(window, im, overheard, lookup)
-            if failure:
-                failures.append(f"{im.name}, {case}: {failure}")
-            else:
-                print(f"{im.name}, {case}: passed")
-            window.close()
-            window = None
+    def setUp(self):
+        self.window = Window(self.session.atspi, self.setting("tandrel"), self.env,
+                             self.session.folder, self.im, self.overheard)
+        self.addCleanup(self.window.stop)
+        loaded = harness.loaded_plugins(self.window.app.pid, "platforminputcontexts")
+        self.assertIn(self.im.qt_plugin, loaded, "the input method plugins the window loaded")
+
+    def tearDown(self):
         # Nothing started a second copy through D-Bus activation meanwhile.
-        if not im.owns_name():
-            failures.append(f"{im.bus_name} is no longer owned by the {im.name} started here")
-        for f in failures:
-            print(f"FAIL: {f}")
-        if failures:
-            print(f"{im.name} said: {said(im.log)}")
-        return 1 if failures else 0
-    except (Ended, TimeoutError) as e:
-        print(f"FAIL: {e}")
-        if window is not None:
-            print(f"the window said: {said(window.log)}")
-        if im is not None:
-            print(f"{im.name} said: {said(im.log)}")
-        return 1
-    finally:
-        deadline(0)
-        if window is not None:
-            window.close()
-        stop(wm, im.daemon if im else None, xvfb)
-        shutil.rmtree(tmp, ignore_errors=True)
+        self.assertTrue(self.im.owns_name(),
+                        f"{self.im.bus_name} is no longer owned by the {self.im.name} started here")
+
+    def compose(self):
+        """Types the letters and waits until the window has been shown the whole composition."""
+        self.overheard.forget_preedit()
+        xdotool("type", LETTERS)
+
+        def shown():
+            return (self.overheard.shown() or (None, None, None))[1]
+
+        try:
+            self.window.wait(f"{self.im.name} showing {self.im.composing!r} as the composition",
+                             lambda: shown() == self.im.composing)
+        except harness.WaitTimeout as e:
+            raise harness.WaitTimeout(f"{e}; the composition last shown: {shown()!r}") from None
+
+    def test_candidate_then_enter_queries_the_key(self):
+        """pingguo, space, Enter."""
+        window = self.window
+        self.compose()
+        xdotool("key", "space")
+        window.wait(f"{KEY!r} in the key box after space", lambda: text(window.key) == KEY)
+        expected = expected_lines(self.setting("tandrel_lookup"), KEY)
+        xdotool("key", "Return")
+        window.wait(f"the {len(expected)} lines for {KEY!r} after Enter",
+                    lambda: harness.lines(window.results) == expected)
+
+    def test_enter_while_composing_commits_the_letters_and_queries_nothing(self):
+        """pingguo, Enter."""
+        window = self.window
+        before = text(window.results)
+        self.compose()
+        xdotool("key", "Return")
+        window.wait(f"{LETTERS!r} committed by Enter", lambda: text(window.key) == LETTERS)
+        # The input method answers keys in the order they come, and the window acts on each
+        # answer before the next: once Home, which no composition takes, has moved the caret, a
+        # query that Enter had started would have shown its lines.
+        xdotool("key", "Home")
+        window.wait("the caret at the start after Home",
+                    lambda: window.Atspi.Text.get_caret_offset(window.key) == 0)
+        self.assertEqual(text(window.results), before,
+                         "the results box after Enter while composing")
+
+    def test_click_on_query_while_composing_queries_what_is_committed(self):
+        """pingguo, click 查询."""
+        window = self.window
+        self.compose()
+        # A click does not wait behind keys the input method is still answering, so the window
+        # must have taken in the whole composition before it. The input method sent that to the
+        # window ahead of this ping, over the same connection, and the window answers the
+        # accessibility bus's question below on the thread that acts on what the connection
+        # brought, after that.
+        peer, _, mode = self.overheard.shown()
+        self.im.ping(peer)
+        self.assertEqual(text(window.key), "", "the key box while the letters are composed")
+        committed = self.im.commits_when_focus_leaves(mode)
+        self.assertIsNotNone(committed, f"{self.im.name} sent the composition with preedit mode "
+                             f"{mode}, not seen before")
+        expected = expected_lines(self.setting("tandrel_lookup"), committed)
+        window.click(window.query)
+        window.wait(f"the key box holding {committed!r} and the {len(expected)} lines for it "
+                    f"after a click on {QUERY}", lambda: text(window.key) == committed
+                    and harness.lines(window.results) == expected)
 
 
-def main():
-    if len(sys.argv) != 5 or sys.argv[1] not in INPUT_METHODS:
-        print(f"usage: input_method_test.py {'|'.join(INPUT_METHODS)} BINARY LOOKUP QT_PLUGINS",
-              file=sys.stderr)
-        return 2
-    im = INPUT_METHODS[sys.argv[1]]
-    binary, lookup = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
-    if not inside_private_session():
-        return outer(im, binary, lookup, sys.argv[4])
-    return inner(im, binary, lookup)
+class Fcitx5Pinyin(InputMethodCases, harness.TestCase):
+    ctest_prefix = "InputMethod.Fcitx5"
+    im_class = Fcitx5
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+class IBusLibpinyin(InputMethodCases, harness.TestCase):
+    ctest_prefix = "InputMethod.IBus"
+    im_class = IBus

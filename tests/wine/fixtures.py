@@ -6,16 +6,22 @@ import os
 import shutil
 import subprocess
 
-from harness import wine
-from wine.interim_harness import Xvfb
+from harness import Xvfb, wine
 from wine.scenario import config, require_tools
+
+
+def x_server(build, name):
+    folder = os.path.join(build["work"], name)
+    os.makedirs(folder, exist_ok=True)
+    return Xvfb(folder).start()
 
 
 def prefix(build):
     """A fresh prefix, set up as the users' Windows 10."""
-    x = Xvfb()
+    x = x_server(build, "prefix")
     try:
-        made = wine.make(os.path.join(build["work"], "prefix", "prefix"), "Wine.prefix", x.display)
+        made = wine.make(os.path.join(build["work"], "prefix", "prefix"), "Wine.prefix",
+                         x.environment)
         version = made.wine("wine --version", "--version").stdout.decode().strip()
         ver = made.wine("cmd /c ver", "cmd", "/c", "ver").stdout.decode(errors="replace").strip()
         made.idle("wine --version")
@@ -43,12 +49,12 @@ def unpacked_zip(build):
 
 def installed_copy(build):
     """The prefix with the copy that setup /S installs, every program in it ended."""
-    x = Xvfb()
+    x = x_server(build, "installed")
     installed = None
     try:
         installed = wine.copy(os.path.join(build["work"], "prefix", "prefix"),
                               os.path.join(build["work"], "installed", "prefix"),
-                              "Wine.installed_copy", x.display)
+                              "Wine.installed_copy", x.environment)
         if installed.wine("setup /S", build["setup"], "/S", bound=120).returncode:
             installed.fail("setup /S", "the installer failed")
         installed.idle("setup /S")

@@ -13,8 +13,8 @@ import shutil
 import subprocess
 import unittest
 
-from harness import wine
-from wine.interim_harness import Xvfb, cannot_run, screenshot, wait_until
+from harness import Xvfb, cannot_run, screenshot, screenshots, wine
+from harness import until as wait_until
 
 TOOLS = {"wine": "wine", "wineserver": "wine", "Xvfb": "xvfb", "xdotool": "xdotool",
          "xclip": "xclip", "import": "imagemagick", "compare": "imagemagick"}
@@ -53,6 +53,7 @@ class Scenario(unittest.TestCase):
         cls.product = b["product"]
         cls.work = b["work"]
         cls.dist = b["dist"]
+        screenshots.folder = cls.dist
         # The zip, as the Wine.unpacked_zip fixture unpacked it, and the files it holds.
         cls.app = os.path.join(cls.work, "zip", cls.product)
         cls.zipped = os.path.join(cls.work, "zip", "files.txt")
@@ -65,13 +66,12 @@ class Scenario(unittest.TestCase):
         template = os.path.join(self.work, self.template, "prefix")
         if not os.path.isdir(template):
             raise AssertionError(f"no prefix {template}: its fixture did not run")
-        self.x = Xvfb()
+        self.x = Xvfb(self.tmp).start()
         self.addCleanup(self.x.stop)
-        self.display = self.x.display
         self.opened_file = os.path.join(self.tmp, "opened")
         bin_dir = self._recording_opener()
         self.prefix = wine.copy(template, os.path.join(self.tmp, "prefix"), f"Wine.{self.name}",
-                                self.display,
+                                self.x.environment,
                                 {"PATH": f"{bin_dir}:{os.environ.get('PATH', '/usr/bin:/bin')}"})
         self.addCleanup(self._end)
         # Where setup installs by default, its shortcut and its uninstall entry, named after the
@@ -101,9 +101,8 @@ class Scenario(unittest.TestCase):
             for case, _ in result.failures + result.errors)
         if failed:
             # Beside the other screenshots, which CI keeps.
-            shot = os.path.join(self.dist, f"wine-failure-{self.name}.png")
-            if screenshot(self.display, shot):
-                print(f"Wine.{self.name}: the screen at that moment: {shot}")
+            shot, why = screenshot(self.x, f"wine-failure-{self.name}")
+            print(f"Wine.{self.name}: the screen at that moment: {shot or why}")
         self.prefix.end()
         if not failed:
             shutil.rmtree(self.tmp, ignore_errors=True)
@@ -119,7 +118,7 @@ class Scenario(unittest.TestCase):
         kwargs.setdefault("stdout", subprocess.PIPE)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
         try:
-            return subprocess.run(command, env=dict(os.environ, DISPLAY=self.display),
+            return subprocess.run(command, env=dict(os.environ, **self.x.environment),
                                   timeout=bound, **kwargs)
         except subprocess.TimeoutExpired:
             self.fail_at(" ".join(command[:2]), f"no end within {bound} s")
@@ -191,11 +190,15 @@ class Scenario(unittest.TestCase):
                    "--delay", "80", "1")
 
     def shot(self, window, path):
-        if not screenshot(self.display, path, window):
+        """What the screen shows of window, to path."""
+        x, y, width, height = self.geometry(window)
+        if self.x_run("import", "-silent", "-window", "root", "-crop",
+                      f"{width}x{height}+{x}+{y}", "+repage", path, bound=30).returncode:
             self.fail_at(f"screenshot {os.path.basename(path)}", "import failed")
 
     def shot_screen(self, name):
-        screenshot(self.display, os.path.join(self.dist, name))
+        """The whole screen, to dist/name.png, to be looked at."""
+        screenshot(self.x, name)
 
     # --- the clipboard, the opener ----------------------------------------------------------
     def put_clipboard(self, text):

@@ -7,7 +7,7 @@ import select
 import shutil
 import subprocess
 
-from wine.interim_harness import wait_until
+from harness import until as wait_until
 from wine.scenario import Scenario
 
 # Owned by Administrators; SYSTEM and Administrators in full control, Users read and execute;
@@ -232,7 +232,7 @@ class Installer(InstallerScenario):
         refusal = wait_until("a box on 安装 with C:\\Apps\\Notes",
                              lambda: self.setup_box(page), 30)
         wait_until("setup's refusal to be drawn", lambda: self.painted(refusal), 10)
-        self.shot_screen("wine-setup-foreign-folder.png")
+        self.shot_screen("wine-setup-foreign-folder")
         self.keys(refusal, "Return")
         wait_until("the refusal to close on Enter", lambda: self.window_gone(refusal), 10)
         # Esc asks whether to quit, as on any page before the installation; Enter there is Yes.
@@ -423,7 +423,7 @@ class InstalledCopy(InstallerScenario):
         caption = self.xdotool("getwindowname", question).strip()
         self.assertEqual(caption, f"{self.product} 安装", "the caption of setup's question")
         wait_until("setup's question to be drawn", lambda: self.painted(question), 10)
-        self.shot_screen("wine-setup-while-running.png")
+        self.shot_screen("wine-setup-while-running")
         self.keys(question, "Escape")
         self.assertEqual(setup.wait(30, "Cancel"), 1, "setup's exit code on Cancel")
         self.unchanged(before, f"setup cancelled while {self.product} runs")
@@ -444,7 +444,7 @@ class InstalledCopy(InstallerScenario):
         page = wait_until(f"setup's first page on Retry with {self.product} ended",
                           lambda: self.setup_box(question), 30)
         wait_until("setup's first page to be drawn", lambda: self.painted(page), 10)
-        self.shot_screen("wine-setup-after-retry.png")
+        self.shot_screen("wine-setup-after-retry")
         # Esc asks whether to quit setup, in a box of its own; Enter there is Yes.
         self.keys(page, "Escape")
         sure = wait_until("a question on Esc on setup's first page", lambda: self.setup_box(page),

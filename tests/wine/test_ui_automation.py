@@ -3,7 +3,7 @@
 import os
 import re
 
-from wine.interim_harness import wait_until
+from harness import until as wait_until
 from wine.scenario import Scenario
 
 NOTICE = "对不起,没有查到您要的信息."

@@ -5,7 +5,7 @@ import os
 import subprocess
 import time
 
-from wine.interim_harness import wait_until
+from harness import until as wait_until
 from wine.scenario import Scenario
 
 # To the results box from the tab strip, where the window opens: Tab enters the key box, where

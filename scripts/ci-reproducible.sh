@@ -1,0 +1,97 @@
+#!/bin/sh
+# CI: the program's release files come out the same twice. Builds them (scripts/release-files.sh)
+# here, then again in a copy of the tree in another folder at another depth on a memory file
+# system, as another user, on fewer cores, under another umask, time zone, locale and host name,
+# a day and an hour later by the clock; then compares the two sets byte for byte and shows
+# diffoscope's report on any file that differs.
+#   scripts/ci-reproducible.sh [deb] [windows]     both by default
+# The Windows half uses the cached MinGW Qt (scripts/windows/build-qt.sh), as the release does;
+# when there is none, each build makes its own, and the zips compare the two Qts' DLLs.
+# As root (the second build runs as nobody, with a copy of the Qt), with SOURCE_DATE_EPOCH given
+# or a git history.
+# Prints the time each build took.
+set -eu
+cd "$(dirname "$0")/.."
+say() { echo "ci-reproducible: $*"; }
+fail() { echo "ci-reproducible: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || fail "runs as root, to build the second time as another user"
+
+kinds=${*:-deb windows}
+for kind in $kinds; do
+    case $kind in deb | windows) ;; *) fail "deb or windows, not '$kind'" ;; esac
+done
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+        fail "no SOURCE_DATE_EPOCH given and no git history to take the commit's time from"
+fi
+export SOURCE_DATE_EPOCH
+
+scripts/ensure-packages.sh faketime util-linux >/dev/null
+tmp=$(mktemp -d /dev/shm/tandrel-reproducible.XXXXXX)
+trap 'rm -rf "$tmp"' EXIT HUP INT TERM
+mkdir -p "$tmp/first" "$tmp/second"
+
+# A Qt that the first build has to make is made again, cold, by the second, so that its DLLs are
+# compared too; otherwise the second build gets a copy of the cached one.
+qt_is_new=
+case " $kinds " in
+*" windows "*)
+    scripts/ensure-packages.sh qt6-base-dev >/dev/null
+    [ -f "$(scripts/windows/build-qt.sh --print)/.complete" ] || qt_is_new=yes
+    ;;
+esac
+
+started=$(date +%s)
+for kind in $kinds; do
+    scripts/release-files.sh "$kind" "$tmp/first" >/dev/null
+done
+say "first build here ($(pwd)): $(($(date +%s) - started)) s"
+
+# The second checkout: the tree as git sees it, without build folders, owned by nobody.
+copy=$tmp/elsewhere/at/another/depth/tandrel
+mkdir -p "$copy"
+if [ -d .git ] || git rev-parse --git-dir >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard
+else
+    find . -path './build*' -prune -o ! -type d -print0
+fi | tar --null --no-recursion -T - -cf - | tar -C "$copy" -xf -
+# nobody gets a copy of the MinGW Qt in a cache of its own, at another path.
+cache=$tmp/elsewhere/cache
+mkdir -p "$cache/tandrel"
+case " $kinds " in
+*" windows "*) [ -n "$qt_is_new" ] || cp -a "$(scripts/windows/build-qt.sh --print)" "$cache/tandrel/" ;;
+esac
+chown -R nobody:nogroup "$tmp/elsewhere" "$tmp/second"
+chmod 755 "$tmp"
+cores=$(($(nproc) > 3 ? 3 : $(nproc)))
+started=$(date +%s)
+for kind in $kinds; do
+    unshare --uts sh -c 'hostname elsewhere.example && exec "$@"' sh \
+        setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        env -i PATH="$PATH" HOME="$tmp/elsewhere" XDG_CACHE_HOME="$cache" USER=nobody \
+        LANG=C TZ=Asia/Shanghai SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" NO_FAKE_STAT=1 \
+        faketime -f +25h taskset -c "0-$((cores - 1))" \
+        sh -c 'umask 077 && exec "$@"' sh "$copy/scripts/release-files.sh" "$kind" "$tmp/second" \
+        >/dev/null
+done
+say "second build elsewhere ($copy, $cores cores, as nobody${qt_is_new:+, its own MinGW Qt too}): $(($(date +%s) - started)) s"
+
+differ=
+for f in "$tmp/first"/*; do
+    name=${f##*/}
+    if cmp -s "$f" "$tmp/second/$name"; then
+        say "same: $name $(sha256sum <"$f" | cut -c1-16)"
+    else
+        differ="$differ $name"
+    fi
+done
+[ "$(ls "$tmp/first")" = "$(ls "$tmp/second")" ] || fail "the two builds made different files"
+[ -n "$differ" ] || { say "every file is the same twice"; exit 0; }
+
+scripts/ensure-packages.sh diffoscope-minimal >/dev/null
+for name in $differ; do
+    say "DIFFERS: $name; diffoscope says:"
+    diffoscope --no-progress --text - \
+        "$tmp/first/$name" "$tmp/second/$name" | head -n 300 || true
+done
+fail "not reproducible:$differ"

@@ -1,0 +1,64 @@
+#!/bin/sh
+# Makes every file of a release from the commit checked out here, into dist/:
+#   tandrel_<release>+deb13_amd64.deb   for Debian 13, built in a fresh Debian 13 root
+#   tandrel_<release>+deb12_amd64.deb   for Debian 12, built in a fresh Debian 12 root
+#   Tandrel-<release>-win64.zip         the Windows folder, and
+#   Tandrel-<release>-setup.exe         its installer, both cross-built in the Debian 13 root
+#                                       against the MinGW Qt 6.8 of the project's cache
+#   tandrel-<release>.tar.gz            the source (git archive)
+#   SHA256SUMS                          over all of them
+# Two runs on one commit give the same bytes (docs/RELEASES.md says what that rests on and how
+# to check a download). Every time in the files is the commit's.
+#   scripts/release.sh
+# Run from a clean checkout, as root or with sudo (scripts/in-debian.sh makes the roots).
+set -eu
+cd "$(dirname "$0")/.."
+say() { echo "release: $*"; }
+fail() { echo "release: $*" >&2; exit 1; }
+
+# What is released is the commit: nothing changed, nothing untracked that a build would take.
+[ -z "$(git status --porcelain)" ] || fail "the checkout has changes or new files: commit or remove them first"
+release=$(scripts/check-version.sh)
+commit=$(git rev-parse HEAD)
+epoch=$(git log -1 --format=%ct)
+say "release $release from commit $commit of $(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S UTC')"
+
+dist=dist
+rm -rf "$dist"
+mkdir -p "$dist"
+work=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-release.XXXXXX")
+trap 'rm -rf "$work"' EXIT HUP INT TERM
+
+# The versions of the tools whose output the files are, which a rebuild must match.
+# shellcheck disable=SC2016 # dpkg-query's own format fields
+TOOLS='dpkg-query -W -f "\${Package} \${Version}\n" g++ cmake dpkg qt6-base-dev libqt6core6t64 libqt6core6 \
+    gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev nsis zip \
+    >/root/out/tools.txt 2>/dev/null || true'
+started=$(date +%s)
+scripts/in-debian.sh --out "$work/13" 13 "
+    SOURCE_DATE_EPOCH=$epoch scripts/release-files.sh deb /root/out +deb13
+    SOURCE_DATE_EPOCH=$epoch scripts/release-files.sh windows /root/out
+    $TOOLS"
+say "Debian 13 root: $(($(date +%s) - started)) s"
+started=$(date +%s)
+scripts/in-debian.sh --out "$work/12" 12 "
+    SOURCE_DATE_EPOCH=$epoch scripts/release-files.sh deb /root/out +deb12
+    $TOOLS"
+say "Debian 12 root: $(($(date +%s) - started)) s"
+
+for f in "$work/13/tandrel_$release+deb13_amd64.deb" "$work/12/tandrel_$release+deb12_amd64.deb" \
+    "$work/13/Tandrel-$release-win64.zip" "$work/13/Tandrel-$release-setup.exe"; do
+    [ -f "$f" ] || fail "the build left no ${f##*/}"
+    cp "$f" "$dist/"
+done
+# git writes the commit's time into every entry; gzip -n leaves out a name and a time of its own.
+git archive --format=tar --prefix="tandrel-$release/" "$commit" | gzip -9n >"$dist/tandrel-$release.tar.gz"
+
+(cd "$dist" && LC_ALL=C sha256sum -- *.deb *.zip *.exe *.tar.gz >SHA256SUMS)
+say "wrote into $dist/:"
+(cd "$dist" && for f in *; do printf 'release:   %-36s %10s bytes\n' "$f" "$(stat -c %s "$f")"; done)
+sed 's/^/release:   /' "$dist/SHA256SUMS"
+say "made with, in Debian 13:"
+awk 'NF == 2 { print "release:   " $0 }' "$work/13/tools.txt"
+say "and in Debian 12:"
+awk 'NF == 2 { print "release:   " $0 }' "$work/12/tools.txt"

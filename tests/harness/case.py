@@ -1,0 +1,154 @@
+"""The base of every Python test case, and the private desktop a class of cases runs in.
+
+A class's fixtures (a folder, an X server, a window manager, the buses) are made in setUpClass and
+ended, last first, after its cases; the runner runs one case per process, so each case gets its
+own. The build's settings (programs, names, paths) come from the runner as cls.settings."""
+
+import contextlib
+import glob
+import os
+import shutil
+import tempfile
+import unittest
+
+from .cannot_run import require_programs
+from .dbus import SessionBus, require_accessibility
+from .openbox import Openbox
+from .xserver import Xvfb
+
+# Variables that would lead a program started here to the caller's desktop, screen reader, input
+# method or another display.
+_CALLERS = ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+            "AT_SPI_BUS_ADDRESS", "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR",
+            "QT_IM_MODULE", "QT_IM_MODULES", "GTK_IM_MODULE", "XMODIFIERS", "IBUS_ADDRESS",
+            "DCONF_PROFILE", "XDG_CONFIG_DIRS", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP")
+
+
+@contextlib.contextmanager
+def environment(changes):
+    """os.environ with changes (a value of None removes the variable), as it was afterwards."""
+    before = dict(os.environ)
+    for name, value in changes.items():
+        if value is None:
+            os.environ.pop(name, None)
+        else:
+            os.environ[name] = value
+    try:
+        yield os.environ
+    finally:
+        os.environ.clear()
+        os.environ.update(before)
+
+
+def _utf8(env):
+    locale = env.get("LC_ALL") or env.get("LC_CTYPE") or env.get("LANG") or ""
+    return "utf-8" in locale.lower().replace("utf8", "utf-8")
+
+
+class Desktop:
+    """What a desktop gives a program, private to one class of cases: a folder, a runtime folder,
+    optionally a home of its own, an X server (or none, for Wayland), a window manager, a session
+    bus and the accessibility bus. Everything this process starts sees it through os.environ."""
+
+    def __init__(self, stack, name, x=True, window_manager=False, home=False,
+                 accessibility=True, **variables):
+        self.folder = stack.enter_context(temporary_folder(name))
+        changes = {n: None for n in _CALLERS}
+        # Without a UTF-8 locale xdotool cannot type a Chinese key and Qt reads no UTF-8.
+        if not _utf8(os.environ):
+            changes["LC_ALL"] = "C.UTF-8"
+        run = os.path.join(self.folder, "run")
+        os.mkdir(run, 0o700)
+        changes["XDG_RUNTIME_DIR"] = run
+        if home:
+            self.home = os.path.join(self.folder, "home")
+            folders = {"HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+                       "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+                       "XDG_CACHE_HOME": os.path.join(self.home, ".cache")}
+            for folder in folders.values():
+                os.makedirs(folder, 0o700)
+            changes.update(folders)
+        # A log-on session of its own, so that the window's one-copy-per-session guard meets no
+        # copy of another run; the guard's lock files of it go when the desktop does.
+        self.session_id = "harness" + str(os.getpid()) + "".join(c for c in name if c.isalnum())
+        changes["XDG_SESSION_ID"] = self.session_id
+        stack.callback(remove_session_locks, self.session_id)
+        changes.update(variables)
+        stack.enter_context(environment(changes))
+        self.xvfb = None
+        if x:
+            require_programs({"Xvfb": "xvfb"})
+            self.xvfb = stack.enter_context(Xvfb(self.folder))
+            os.environ.update(self.xvfb.environment)
+        if window_manager:
+            require_programs({"openbox": "openbox", "xprop": "x11-utils"})
+            stack.enter_context(Openbox(self.folder, self.xvfb, os.environ))
+        self.bus = stack.enter_context(SessionBus(self.folder, os.environ))
+        self.atspi = self.bus.start_accessibility_bus() if accessibility else None
+
+    @staticmethod
+    def require(x=True, window_manager=False, accessibility=True):
+        """cannot_run() unless what such a desktop needs is here; call before making one."""
+        if x:
+            require_programs({"Xvfb": "xvfb"})
+        if window_manager:
+            require_programs({"openbox": "openbox", "xprop": "x11-utils"})
+        if accessibility:
+            require_accessibility()
+        else:
+            require_programs({"dbus-daemon": "dbus-daemon",
+                              "dbus-update-activation-environment": "dbus-bin"})
+
+
+def remove_session_locks(session_id):
+    """The lock files of the log-on sessions whose names begin with session_id, in whichever of
+    the program's two places they went; nobody else uses them."""
+    uid = os.geteuid()
+    for place in (f"/run/user/{uid}", f"/tmp/tandrel-{uid}"):
+        for lock in glob.glob(os.path.join(place, f"*-session-{session_id}*")):
+            with contextlib.suppress(OSError):
+                os.unlink(lock)
+
+
+@contextlib.contextmanager
+def temporary_folder(name):
+    """A fresh folder under $TMPDIR, removed afterwards."""
+    folder = tempfile.mkdtemp(prefix=f"tandrel-{name}.")
+    try:
+        yield folder
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+class TestCase(unittest.TestCase):
+    """A case run alone, as one CTest test named PREFIX.CaseName: PREFIX is the class's
+    ctest_prefix (or its name) and CaseName the method's name after test_, in CamelCase."""
+
+    settings = {}
+
+    @classmethod
+    def setting(cls, name):
+        try:
+            return cls.settings[name]
+        except KeyError:
+            raise AssertionError(f"the build's settings give no {name!r} (run the case through "
+                                 f"ctest, or give run.py --settings)") from None
+
+    @classmethod
+    def desktop(cls, name, **options):
+        """A Desktop for this class's cases, ended after them."""
+        stack = contextlib.ExitStack()
+        cls.addClassCleanup(stack.close)
+        return Desktop(stack, name, **options)
+
+    def case_desktop(self, name, **options):
+        """A Desktop for this case alone, ended after it."""
+        stack = contextlib.ExitStack()
+        self.addCleanup(stack.close)
+        return Desktop(stack, name, **options)
+
+    @classmethod
+    def ctest_name(cls, method):
+        words = method[len("test_"):].split("_")
+        return (getattr(cls, "ctest_prefix", None) or cls.__name__) + "." + "".join(
+            w[:1].upper() + w[1:] for w in words)

@@ -1,0 +1,68 @@
+"""The processes a fixture starts: each with its output in a log of its own, listed while it runs
+so that a failing case can show what they said, and ended politely, then firmly."""
+
+import os
+import subprocess
+
+# Every Process running in this test process, oldest first.
+running = []
+
+
+class Process:
+    """A Popen whose stdout and stderr go to folder/name.log; a context manager that stops it."""
+
+    def __init__(self, name, command, folder, env=None, **options):
+        self.name = name
+        self.log_path = os.path.join(folder, f"{name}.log")
+        with open(self.log_path, "wb") as log:
+            self.popen = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
+                                          stderr=subprocess.STDOUT, cwd=folder, env=env,
+                                          **options)
+        running.append(self)
+
+    @property
+    def pid(self):
+        return self.popen.pid
+
+    def poll(self):
+        return self.popen.poll()
+
+    def wait(self, timeout):
+        return self.popen.wait(timeout)
+
+    @property
+    def returncode(self):
+        return self.popen.returncode
+
+    def said(self):
+        """What it has written so far, or "nothing"."""
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as f:
+                return f.read().strip() or "nothing"
+        except FileNotFoundError:
+            return "nothing"
+
+    def stop(self):
+        stop(self.popen)
+        if self in running:
+            running.remove(self)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.stop()
+
+
+def stop(*processes):
+    """Ends each process (a Popen or Process, or None) still running, politely first."""
+    for p in processes:
+        if isinstance(p, Process):
+            p.stop()
+        elif p is not None and p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()

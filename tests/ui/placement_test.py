@@ -1,0 +1,84 @@
+"""Where the real window first appears: its outer rectangle, the window manager's frame included,
+centred on the desktop (one 1280 x 800 screen), under openbox and with no window manager at all,
+and it does not move once it is shown. Each case has an X server of its own."""
+
+import os
+import re
+import subprocess
+import time
+
+import harness
+
+SCREEN = (1280, 800)
+
+
+def xwininfo(window):
+    done = harness.run_bounded("xwininfo", ["xwininfo", "-id", window], 10, capture_output=True,
+                               text=True)
+    return done.stdout if done.returncode == 0 else ""
+
+
+def client(window):
+    """The client area's place and size on screen: (x, y, width, height)."""
+    info = xwininfo(window)
+    return tuple(int(re.search(rf"{label}:\s+(-?\d+)", info).group(1))
+                 for label in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                               "Height"))
+
+
+def frame_extents(window):
+    """The frame's width on each side: (left, right, top, bottom); none without a manager."""
+    said = harness.run_bounded("xprop", ["xprop", "-id", window, "_NET_FRAME_EXTENTS"], 10,
+                               capture_output=True, text=True).stdout
+    found = re.search(r"CARDINAL\) = (\d+), (\d+), (\d+), (\d+)", said)
+    return tuple(int(n) for n in found.groups()) if found else (0, 0, 0, 0)
+
+
+class Placement(harness.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        harness.Desktop.require(window_manager=True, accessibility=False)
+        harness.require_programs({"xdotool": "xdotool", "xwininfo": "x11-utils"})
+        harness.require_executable(cls.setting("tandrel"))
+
+    def check_centred(self, window_manager, scale):
+        session = self.case_desktop("placement", window_manager=window_manager,
+                                    accessibility=False)
+        app = harness.Process("window", [self.setting("tandrel")], session.folder,
+                              env=dict(os.environ, QT_QPA_PLATFORM="xcb",
+                                       QT_SCALE_FACTOR=str(scale)))
+        self.addCleanup(app.stop)
+
+        def found():
+            return subprocess.run(["xdotool", "search", "--all", "--pid", str(app.pid),
+                                   "--classname", "^tandrel$"], capture_output=True, text=True,
+                                  timeout=10).stdout.split()
+
+        window = harness.until("the window on the screen", found, 10, app)[0]
+        harness.until("the window viewable", lambda: "IsViewable" in xwininfo(window), 10, app)
+        first = client(window)
+        # Not a wait for something: the time in which a late move would show.
+        time.sleep(0.5)
+        last = client(window)
+        self.assertEqual(first, last, "the window moved after it was shown")
+        x, y, width, height = last
+        left, right, top, bottom = frame_extents(window)
+        frame = (x - left, y - top, width + left + right, height + top + bottom)
+        want = (SCREEN[0] // 2 - frame[2] // 2, SCREEN[1] // 2 - frame[3] // 2)
+        print(f"frame {frame[2]}x{frame[3]}+{frame[0]}+{frame[1]}, centred at +{want[0]}"
+              f"+{want[1]}")
+        # A frame whose width is odd in screen pixels cannot be centred to the pixel on a screen
+        # scaled by 2, where the window moves in steps of two.
+        slack = scale - 1
+        off = (frame[0] - want[0], frame[1] - want[1])
+        self.assertLessEqual(max(abs(off[0]), abs(off[1])), slack,
+                             f"the frame is off the centre by {off[0]}, {off[1]}")
+
+    def test_frame_centred_under_openbox(self):
+        self.check_centred(True, 1)
+
+    def test_frame_centred_under_openbox_at_scale_two(self):
+        self.check_centred(True, 2)
+
+    def test_window_centred_without_a_window_manager(self):
+        self.check_centred(False, 1)
