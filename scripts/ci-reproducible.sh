@@ -4,9 +4,11 @@
 # system, as another user, on fewer cores, under another umask, time zone, locale and host name,
 # a day and an hour later by the clock; then compares the two sets byte for byte and shows
 # diffoscope's report on any file that differs.
-#   scripts/ci-reproducible.sh [deb] [windows]     both by default
+#   scripts/ci-reproducible.sh [--qt] [deb] [windows]     both by default
 # The Windows half uses the cached MinGW Qt (scripts/windows/build-qt.sh), as the release does;
-# when there is none, each build makes its own, and the zips compare the two Qts' DLLs.
+# when there is none, the first build makes it and the second gets a copy. With --qt the second
+# build makes its own Qt, cold, and the zips compare the two Qts' DLLs: run it when build-qt.sh's
+# options change. CI does not, as a second Qt build would take a 2-core machine past its hour.
 # As root (the second build runs as nobody, with a copy of the Qt), with SOURCE_DATE_EPOCH given
 # or a git history.
 # Prints the time each build took.
@@ -16,6 +18,11 @@ say() { echo "ci-reproducible: $*"; }
 fail() { echo "ci-reproducible: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "runs as root, to build the second time as another user"
 
+qt_twice=
+if [ "${1:-}" = --qt ]; then
+    qt_twice=yes
+    shift
+fi
 kinds=${*:-deb windows}
 for kind in $kinds; do
     case $kind in deb | windows) ;; *) fail "deb or windows, not '$kind'" ;; esac
@@ -26,7 +33,7 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 fi
 export SOURCE_DATE_EPOCH
 
-scripts/ensure-packages.sh faketime util-linux >/dev/null
+scripts/ensure-packages.sh --for reproducible >/dev/null
 tmp=$(mktemp -d /dev/shm/tandrel-reproducible.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT HUP INT TERM
 mkdir -p "$tmp/first" "$tmp/second"
@@ -36,8 +43,7 @@ mkdir -p "$tmp/first" "$tmp/second"
 qt_is_new=
 case " $kinds " in
 *" windows "*)
-    scripts/ensure-packages.sh qt6-base-dev >/dev/null
-    [ -f "$(scripts/windows/build-qt.sh --print)/.complete" ] || qt_is_new=yes
+    [ -n "$qt_twice" ] && [ ! -f "$(scripts/windows/build-qt.sh --print)/.complete" ] && qt_is_new=yes
     ;;
 esac
 
@@ -88,7 +94,8 @@ done
 [ "$(ls "$tmp/first")" = "$(ls "$tmp/second")" ] || fail "the two builds made different files"
 [ -n "$differ" ] || { say "every file is the same twice"; exit 0; }
 
-scripts/ensure-packages.sh diffoscope-minimal >/dev/null
+scripts/ensure-packages.sh --for differences >/dev/null
+
 for name in $differ; do
     say "DIFFERS: $name; diffoscope says:"
     diffoscope --no-progress --text - \

@@ -71,7 +71,7 @@ if [ -s "$base" ] && [ -n "$(find "$base" -mtime +30)" ]; then
     rm -f "$base"
 fi
 if [ ! -s "$base" ]; then
-    scripts/ensure-packages.sh debootstrap >/dev/null
+    scripts/ensure-packages.sh --for roots >/dev/null
     say "making the minimal $release root once (kept in $cache)"
     tmp=$(mktemp -d "$cache/make.XXXXXX")
     log=$cache/$release-debootstrap.log

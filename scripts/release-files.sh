@@ -42,9 +42,7 @@ deb)
     # What building needs (as scripts/dev.sh installs it), and dpkg-dev for the library
     # dependencies; appstream too, since the metainfo takes the form of the AppStream it finds,
     # and the CJK fonts, since the banner is drawn with the ones it finds.
-    scripts/ensure-packages.sh g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
-        libgl-dev qt6-translations-l10n libxcb1-dev librsvg2-bin imagemagick appstream dpkg-dev \
-        fonts-arphic-uming fonts-noto-cjk file >&2
+    scripts/ensure-packages.sh --for build release >&2
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DTANDREL_BUILD_BENCHMARKS=OFF >/dev/null
     cmake --build "$build" >/dev/null

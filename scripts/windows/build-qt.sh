@@ -67,8 +67,7 @@ started=$(date +%s)
 elapsed() { t=$(($(date +%s) - started)); printf '%dm%02ds' $((t / 60)) $((t % 60)); }
 
 # Standard output carries the prefix alone (build.sh reads it), so what apt says goes to stderr.
-scripts/ensure-packages.sh g++-mingw-w64-x86-64-posix mingw-w64 dpkg-dev cmake ninja-build \
-    qt6-base-dev qt6-base-dev-tools xz-utils >&2
+scripts/ensure-packages.sh --for windows-qt >&2
 
 sudo=
 [ "$(id -u)" -eq 0 ] || sudo=sudo

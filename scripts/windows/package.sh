@@ -21,7 +21,7 @@ fi
 export SOURCE_DATE_EPOCH LC_ALL=C.UTF-8 TZ=UTC
 umask 022
 
-scripts/ensure-packages.sh nsis zip binutils-mingw-w64-x86-64
+scripts/ensure-packages.sh --for windows-package
 qt=$(scripts/windows/build.sh | tail -n 1)
 version=$(build_setting "$build" TANDREL_RELEASE)
 # The installer's name for the product, and the single-instance mutex it looks for, are the
