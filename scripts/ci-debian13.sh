@@ -9,7 +9,8 @@
 #   - Windows, the release build: the resources checked with windres (scripts/ci-windows.sh), then
 #     scripts/windows/test-under-wine.sh, which builds against a MinGW Qt 6.8 made from Debian 13's
 #     source (kept in the project's cache, which the root shares), packs the zip and the
-#     installer, and uses them under Debian 13's Wine.
+#     installer, and runs the Wine scenarios (ctest -L wine) over them under Debian 13's Wine,
+#     four at a time.
 #   - Reproducibility: the Debian 13 .deb, the zip and the installer built twice, the second time
 #     elsewhere and otherwise (scripts/ci-reproducible.sh), and compared byte for byte.
 # One root serves both, so its minimal base, its Qt and its compilers are set up once.
@@ -29,11 +30,14 @@ if [ "${1:-}" = --windows ]; then
     shift
 fi
 # The scenario names go into the root's command line, so only plain words are taken.
+only=
 for scenario in "$@"; do
     case $scenario in
     *[!a-z0-9_]* | '') echo "ci-debian13: not a scenario name: '$scenario'" >&2; exit 2 ;;
     esac
+    only="${only:+$only|}$scenario"
 done
+[ -z "$only" ] || only="-R '^Wine[.]($only)\$'"
 
 out=build/debian13
 rm -rf "$out"
@@ -59,7 +63,7 @@ fi
 command="$command
     scripts/ci-windows.sh
     status=0
-    scripts/windows/test-under-wine.sh $* || status=\$?
+    scripts/windows/test-under-wine.sh -j4 $only || status=\$?
     mkdir -p /root/out/windows
     cp -r build-win64/dist/. /root/out/windows/ 2>/dev/null || true
     rm -rf /root/out/windows/stage

@@ -618,7 +618,21 @@ Section "Uninstall"
         Abort
     ${EndIf}
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-    Delete "$INSTDIR\Uninstall.exe"
+    ; Run from a copy of itself (the usual form, not in place), the uninstaller that started the
+    ; copy ends only after it: until then its file cannot go, so the delete waits for that.
+    GetFullPathName /SHORT $1 "$EXEDIR"
+    GetFullPathName /SHORT $2 "$INSTDIR"
+    StrCpy $R2 0
+    ${Do}
+        Delete "$INSTDIR\Uninstall.exe"
+        ${If} $1 == $2
+        ${OrIfNot} ${FileExists} "$INSTDIR\Uninstall.exe"
+        ${OrIf} $R2 >= 100
+            ${ExitDo}
+        ${EndIf}
+        Sleep 100
+        IntOp $R2 $R2 + 1
+    ${Loop}
     !include "${DIRS}"
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -1,0 +1,261 @@
+"""What every Wine scenario stands on: the build it checks, a prefix and an X server of its own,
+the recording opener, and the X tools that drive the window and setup's boxes.
+
+A scenario starts from a copy of a prefix that a CTest fixture made (Wine.prefix, or
+Wine.installed_copy with the installed copy in it), on an X server of its own with no window
+manager, and ends every program of its prefix when it is done: nothing it sees was left by
+another scenario, so scenarios run in any order and side by side.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import unittest
+
+from harness import Xvfb, cannot_run, screenshot, screenshots, wine
+from harness import until as wait_until
+
+TOOLS = {"wine": "wine", "wineserver": "wine", "Xvfb": "xvfb", "xdotool": "xdotool",
+         "xclip": "xclip", "import": "imagemagick", "compare": "imagemagick"}
+
+
+def config():
+    """What CMake wrote about the build (tests/wine/CMakeLists.txt): its paths and names."""
+    path = os.environ.get("TANDREL_WINE_CONFIG")
+    if not path:
+        raise AssertionError("TANDREL_WINE_CONFIG names no file: run the scenarios through ctest")
+    with open(path, encoding="utf-8") as f:
+        settings = json.load(f)
+    # Another build's zip, to compare, say, the looks of two Qt releases under one Wine; the
+    # installer scenarios still use this build's setup.
+    settings["zip"] = os.environ.get("TANDREL_WINE_ZIP") or settings["zip"]
+    return settings
+
+
+def require_tools():
+    for tool, package in TOOLS.items():
+        if shutil.which(tool) is None:
+            cannot_run(f"{tool} not found (Debian package {package})")
+
+
+class Scenario(unittest.TestCase):
+    """One case per scenario, named after it (test_NAME is scenario NAME). template says which
+    fixture's prefix the scenario starts from: "prefix" or "installed"."""
+
+    template = "prefix"
+
+    @classmethod
+    def setUpClass(cls):
+        require_tools()
+        cls.build = config()
+        b = cls.build
+        cls.product = b["product"]
+        cls.work = b["work"]
+        cls.dist = b["dist"]
+        screenshots.folder = cls.dist
+        # The zip, as the Wine.unpacked_zip fixture unpacked it, and the files it holds.
+        cls.app = os.path.join(cls.work, "zip", cls.product)
+        cls.zipped = os.path.join(cls.work, "zip", "files.txt")
+
+    def setUp(self):
+        self.name = self.id().rsplit(".test_", 1)[1]
+        self.tmp = os.path.join(self.work, "scenarios", self.name)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+        os.makedirs(self.tmp)
+        template = os.path.join(self.work, self.template, "prefix")
+        if not os.path.isdir(template):
+            raise AssertionError(f"no prefix {template}: its fixture did not run")
+        self.x = Xvfb(self.tmp).start()
+        self.addCleanup(self.x.stop)
+        self.opened_file = os.path.join(self.tmp, "opened")
+        bin_dir = self._recording_opener()
+        self.prefix = wine.copy(template, os.path.join(self.tmp, "prefix"), f"Wine.{self.name}",
+                                self.x.environment,
+                                {"PATH": f"{bin_dir}:{os.environ.get('PATH', '/usr/bin:/bin')}"})
+        self.addCleanup(self._end)
+        # Where setup installs by default, its shortcut and its uninstall entry, named after the
+        # product.
+        self.dir = self.prefix.drive_c("Program Files", self.product)
+        self.dir_win = f"C:\\Program Files\\{self.product}"
+        self.link = self.prefix.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu",
+                                        "Programs", f"{self.product}.lnk")
+        self.key = f"{wine.UNINSTALL_KEY}\\{self.product}"
+        self.setup = self.build["setup"]
+
+    def _recording_opener(self):
+        """A stand-in for the desktop's opener, first on PATH before Wine starts, so that
+        winebrowser finds it and every address handed over lands in a file."""
+        bin_dir = os.path.join(self.tmp, "bin")
+        os.makedirs(bin_dir)
+        opener = os.path.join(bin_dir, "xdg-open")
+        with open(opener, "w", encoding="utf-8") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >>'{self.opened_file}'\n")
+        os.chmod(opener, 0o755)
+        return bin_dir
+
+    def _end(self):
+        result = self._outcome.result
+        failed = result is not None and any(
+            case is self or getattr(case, "test_case", None) is self
+            for case, _ in result.failures + result.errors)
+        if failed:
+            # Beside the other screenshots, which CI keeps.
+            shot, why = screenshot(self.x, f"wine-failure-{self.name}")
+            print(f"Wine.{self.name}: the screen at that moment: {shot or why}")
+        self.prefix.end()
+        if not failed:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def say(self, what):
+        print(f"Wine.{self.name}: {what}", flush=True)
+
+    def fail_at(self, step, why):
+        self.prefix.fail(step, why)
+
+    # --- X ----------------------------------------------------------------------------------
+    def x_run(self, *command, bound=10, **kwargs):
+        kwargs.setdefault("stdout", subprocess.PIPE)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        try:
+            return subprocess.run(command, env=dict(os.environ, **self.x.environment),
+                                  timeout=bound, **kwargs)
+        except subprocess.TimeoutExpired:
+            self.fail_at(" ".join(command[:2]), f"no end within {bound} s")
+
+    def xdotool(self, *args):
+        return self.x_run("xdotool", *args).stdout.decode(errors="replace")
+
+    def windows_named(self, pattern):
+        return self.xdotool("search", "--onlyvisible", "--name", pattern).split()
+
+    def shown_window(self):
+        """The shown top-level titled with the product's name, or None."""
+        found = self.windows_named(f"^{self.product}$")
+        return found[0] if found else None
+
+    def count_windows(self):
+        return len(self.windows_named(f"^{self.product}$"))
+
+    def setup_box(self, other=None):
+        """A shown window of setup other than other: setup's windows are captioned with the
+        product's name, a blank and more."""
+        found = [w for w in self.windows_named(f"^{self.product} .") if w != other]
+        return found[0] if found else None
+
+    def window_gone(self, window):
+        return self.x_run("xdotool", "getwindowname", window).returncode != 0
+
+    def painted(self, window):
+        """More than a background colour shows where window is."""
+        done = self.x_run("import", "-silent", "-window", window, "-format", "%k", "info:",
+                          bound=30)
+        return done.returncode == 0 and int(done.stdout or b"0") > 2
+
+    def look(self, window):
+        """A signature of what window shows."""
+        done = self.x_run("import", "-silent", "-window", window, "-format", "%#", "info:",
+                          bound=30)
+        return done.stdout.decode() if done.returncode == 0 else ""
+
+    def geometry(self, window):
+        """x, y, width and height of window on the screen."""
+        values = dict(line.split("=", 1) for line in
+                      self.xdotool("getwindowgeometry", "--shell", window).split())
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def keys(self, window, *keys):
+        """Gives window the keyboard, then presses keys in turn. The window is driven by keys
+        along its tab order (tests/ui/window_test.cpp): it opens with the focus on the tab
+        strip, then come the key box, 查询, the results box, 更新, 退出, the version field,
+        正品行货 and the tab strip again. Wine windows are not on the accessibility bus."""
+        self.x_run("xdotool", "windowfocus", "--sync", window)
+        self.x_run("xdotool", "key", *keys)
+
+    def uia_probe(self, *args, bound=60, env=None):
+        """uia_probe.exe (tests/ui/windows/uia_probe.cpp), a UI Automation client, with args: its
+        exit code and its lines, without Wine's CRs."""
+        done = self.prefix.wine(f"uia_probe.exe {' '.join(args)}", self.build["uia_probe"], *args,
+                                bound=bound, env=env)
+        return done.returncode, done.stdout.decode(errors="replace").replace("\r", "")
+
+    def click(self, name, clicks=1):
+        """Clicks the middle of the one element named name, where UI Automation puts it on the
+        screen (Wine's screen is the X server's, point for point)."""
+        status, point = self.uia_probe("centre", name)
+        if status:
+            self.fail_at(f"uia_probe.exe centre {name}", f"UIA finds no one element named {name}: "
+                         f"{point}")
+        self.x_run("xdotool", "mousemove", *point.split(), "click", "--repeat", str(clicks),
+                   "--delay", "80", "1")
+
+    def shot(self, window, path):
+        """What the screen shows of window, to path."""
+        x, y, width, height = self.geometry(window)
+        if self.x_run("import", "-silent", "-window", "root", "-crop",
+                      f"{width}x{height}+{x}+{y}", "+repage", path, bound=30).returncode:
+            self.fail_at(f"screenshot {os.path.basename(path)}", "import failed")
+
+    def shot_screen(self, name):
+        """The whole screen, to dist/name.png, to be looked at."""
+        screenshot(self.x, name)
+
+    # --- the clipboard, the opener ----------------------------------------------------------
+    def put_clipboard(self, text):
+        # xclip stays behind to serve the selection: nothing of it is read.
+        self.x_run("xclip", "-selection", "clipboard", input=text.encode(),
+                   stdout=subprocess.DEVNULL)
+
+    def clipboard_lines(self):
+        """The clipboard's text as lines, without Wine's CR and without empty lines."""
+        done = self.x_run("xclip", "-o", "-selection", "clipboard")
+        text = done.stdout.decode(errors="replace").replace("\r", "")
+        return [line for line in text.split("\n") if line]
+
+    def opened(self):
+        try:
+            with open(self.opened_file, encoding="utf-8") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def clear_opened(self):
+        open(self.opened_file, "w").close()
+
+    # --- the Linux lookup, the zip's files, the installed copy ---------------------------------
+    def linux_lookup(self, *keys):
+        """What the Linux build prints for keys: what the Windows one must print, byte for byte."""
+        lookup = self.build["linux_lookup"]
+        if not os.access(lookup, os.X_OK):
+            cannot_run(f"no Linux build of the lookup at {lookup} (cmake --build build "
+                       "--target tandrel-lookup)")
+        return subprocess.run([lookup, *keys], capture_output=True, timeout=30).stdout
+
+    def zip_files(self):
+        with open(self.zipped, encoding="utf-8") as f:
+            return f.read().split("\n")[:-1]
+
+    def files_in(self, folder, but="Uninstall.exe"):
+        """The files under folder as ./relative paths, sorted, but the one named but."""
+        found = []
+        for root, _, files in os.walk(folder):
+            for name in files:
+                if name != but:
+                    found.append("./" + os.path.relpath(os.path.join(root, name), folder))
+        return sorted(found)
+
+    def sums(self, folder):
+        return subprocess.run(f"cd '{folder}' && find . -type f -print0 | sort -z | "
+                              "xargs -0 sha256sum", shell=True, capture_output=True,
+                              timeout=60).stdout
+
+    def entry(self, *args):
+        """The uninstall entry (reg query of it with args), or None when there is none."""
+        return self.prefix.reg_query(self.key, *args)
+
+    def start_window(self, exe, step):
+        """Starts exe (a tandrel.exe) and returns it and its window, once shown."""
+        started = self.prefix.start(step, exe)
+        window = wait_until(f"a window titled {self.product} ({step})", self.shown_window, 30)
+        return started, window
+
