@@ -7,7 +7,7 @@
 # run of each.
 #   bench/startup.sh [--runs N] [--build DIR] [--wm never|MILLISECONDS]
 #     --wm: under a stand-in window manager that advertises frame-extent requests but answers
-#     each one that late, or never (bench/startup/frame_request_wm.cpp); by default there is none.
+#     each one that late, or never (tests/support/x11/frame_request_wm.cpp); by default there is none.
 # Builds what it needs in the build folder (default: build) and installs the X Damage headers
 # the watcher needs when they are missing. See bench/startup/paint_watch.cpp for how a paint
 # is seen from outside.

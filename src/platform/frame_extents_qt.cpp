@@ -8,7 +8,7 @@ namespace tandrel::platform {
 // Windows draws the frame itself, so Qt knows it as soon as the native window exists.
 void requestFrameExtents(QWidget*) { }
 
-std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
+std::optional<QMargins> frameExtentsBeforeShow(QWidget* window, std::function<void(QMargins)>)
 {
     window->winId();
     if (const QWindow* handle = window->windowHandle())

@@ -1,6 +1,9 @@
 #include "tandrel/platform/frame_extents.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -25,9 +29,11 @@ namespace {
 // How long the window waits for an answer that has not come by the time it is to be shown. The
 // question goes out before the controls are built, so a window manager that answers has done so
 // by then, unless the machine is busy; one that advertises the request but never answers costs a
-// start this much.
-constexpr std::chrono::milliseconds kPatience(50);
-constexpr std::chrono::microseconds kPollInterval(500);
+// start this much. A later answer moves the window once it is up (onLateFrameExtents).
+constexpr std::chrono::milliseconds kPatience(4);
+constexpr std::chrono::microseconds kPollInterval(250);
+// An answer later than this is not acted on: by then the user may have moved the window.
+constexpr std::chrono::milliseconds kLateAnswerWindow(1000);
 
 template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -99,6 +105,19 @@ int independentPixels(uint32_t pixels, qreal ratio)
     return static_cast<int>(std::lround(pixels / ratio));
 }
 
+// Left, right, top, bottom in the screen's pixels, as the property holds them.
+std::optional<QMargins> readExtents(
+    xcb_connection_t* c, xcb_window_t id, xcb_atom_t extents, const QWindow* handle)
+{
+    const auto v = property(c, id, extents, XCB_ATOM_CARDINAL);
+    if (!v || v->size() != 4 || !handle)
+        return std::nullopt;
+    const qreal ratio = handle->devicePixelRatio();
+    const auto [left, right, top, bottom] = std::array { (*v)[0], (*v)[1], (*v)[2], (*v)[3] };
+    return QMargins(independentPixels(left, ratio), independentPixels(top, ratio),
+        independentPixels(right, ratio), independentPixels(bottom, ratio));
+}
+
 xcb_connection_t* connectionFor(QWidget* window)
 {
     // The offscreen platform answers as an X11 application too, without a connection.
@@ -161,7 +180,74 @@ void requestFrameExtents(QWidget* window)
         lastSent() = send(c, static_cast<xcb_window_t>(window->winId()));
 }
 
-std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
+namespace {
+
+// Watches the X events for the frame extents to be set on one window, hands on the first that
+// are, and ends then or when it is too late for them to matter.
+class LateExtents : public QObject, public QAbstractNativeEventFilter {
+public:
+    LateExtents(
+        QWidget* window, xcb_connection_t* c, Sent sent, std::function<void(QMargins)> known)
+        : QObject(window)
+        , m_window(window)
+        , m_connection(c)
+        , m_sent(sent)
+        , m_known(std::move(known))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        QTimer::singleShot(kLateAnswerWindow, this, [this] { end(); });
+    }
+    ~LateExtents() override
+    {
+        if (auto* app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+    LateExtents(const LateExtents&) = delete;
+    LateExtents& operator=(const LateExtents&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (m_done || type != QByteArrayLiteral("xcb_generic_event_t"))
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        if (change->window != m_sent.window || change->atom != m_sent.extents
+            || change->state != XCB_PROPERTY_NEW_VALUE)
+            return false;
+        m_done = true;
+        // After Qt has seen the event too, so that it knows the frame when the window moves.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (const auto frame = readExtents(
+                        m_connection, m_sent.window, m_sent.extents, m_window->windowHandle()))
+                    m_known(*frame);
+                end();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void end()
+    {
+        m_done = true;
+        deleteLater();
+    }
+
+    QWidget* m_window;
+    xcb_connection_t* m_connection;
+    Sent m_sent;
+    std::function<void(QMargins)> m_known;
+    bool m_done = false;
+};
+
+} // namespace
+
+std::optional<QMargins> frameExtentsBeforeShow(
+    QWidget* window, std::function<void(QMargins)> toldLater)
 {
     xcb_connection_t* const c = connectionFor(window);
     if (!c)
@@ -169,27 +255,25 @@ std::optional<QMargins> frameExtentsBeforeShow(QWidget* window)
     const auto id = static_cast<xcb_window_t>(window->winId());
     if (lastSent().window != id)
         lastSent() = send(c, id);
-    const xcb_atom_t extents = lastSent().extents;
-    if (extents == XCB_ATOM_NONE)
+    const Sent sent = lastSent();
+    if (sent.extents == XCB_ATOM_NONE)
         return std::nullopt;
 
     // Read the property rather than wait for its change event, which Qt's own event reader
     // would take first.
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     for (;;) {
-        const auto v = property(c, id, extents, XCB_ATOM_CARDINAL);
-        if (v && v->size() == 4) {
-            // Left, right, top, bottom, in the screen's pixels.
-            const qreal ratio = window->windowHandle()->devicePixelRatio();
-            const auto [left, right, top, bottom] =
-                std::array { (*v)[0], (*v)[1], (*v)[2], (*v)[3] };
-            return QMargins(independentPixels(left, ratio), independentPixels(top, ratio),
-                independentPixels(right, ratio), independentPixels(bottom, ratio));
-        }
+        if (const auto frame = readExtents(c, id, sent.extents, window->windowHandle()))
+            return frame;
         if (std::chrono::steady_clock::now() >= deadline)
-            return std::nullopt;
+            break;
         std::this_thread::sleep_for(kPollInterval);
     }
+    // Qt dispatches X events only once the event loop runs again, so a change made after the
+    // last read reaches the watcher. It is owned by the window and ends itself.
+    if (toldLater)
+        new LateExtents(window, c, sent, std::move(toldLater));
+    return std::nullopt;
 }
 
 } // namespace tandrel::platform

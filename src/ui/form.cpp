@@ -100,7 +100,7 @@ void Form::placeAtDesktopCentre()
     if (!screen)
         return;
     const QRect desktop = screen->virtualGeometry();
-    const auto centred = [&](QSize outer) {
+    const auto centred = [desktop](QSize outer) {
         return QPoint(
             std::max(desktop.left() + desktop.width() / 2 - outer.width() / 2, desktop.left()),
             std::max(desktop.top() + desktop.height() / 2 - outer.height() / 2, desktop.top()));
@@ -109,13 +109,20 @@ void Form::placeAtDesktopCentre()
     // nothing moves it again, and on X11 Qt would otherwise have a move to catch up with, at the
     // price of a round trip to the server, before the window's first frame.
     move(centred(frameGeometry().size()));
-    // Centring the frame needs its size before the window is first shown; where the system
-    // does not tell it in time, the client area stays centred.
-    const std::optional<QMargins> frame = platform::frameExtentsBeforeShow(this);
-    if (!frame || frame->isNull())
-        return;
     // Once the native window exists, a move places the client area, not the frame.
-    move(centred(size().grownBy(*frame)) + QPoint(frame->left(), frame->top()));
+    const auto centreFrame = [this, centred](QMargins frame) {
+        move(centred(size().grownBy(frame)) + QPoint(frame.left(), frame.top()));
+    };
+    // Centring the frame needs its size before the window is first shown. A window manager that
+    // tells it late has the window move once, as soon as it does; where no one tells it, the
+    // client area stays centred.
+    const std::optional<QMargins> frame =
+        platform::frameExtentsBeforeShow(this, [centreFrame](QMargins late) {
+            if (!late.isNull())
+                centreFrame(late);
+        });
+    if (frame && !frame->isNull())
+        centreFrame(*frame);
 }
 
 } // namespace tandrel::ui

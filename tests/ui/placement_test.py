@@ -1,6 +1,7 @@
 """Where the real window first appears: its outer rectangle, the window manager's frame included,
 centred on the desktop (one 1280 x 800 screen), under openbox and with no window manager at all,
-and it does not move once it is shown. Each case has an X server of its own."""
+and it does not move once it is shown; under a window manager that tells the frame late, where it
+ends up. Each case has an X server of its own."""
 
 import os
 import re
@@ -41,9 +42,8 @@ class Placement(harness.TestCase):
         harness.require_programs({"xdotool": "xdotool", "xwininfo": "x11-utils"})
         harness.require_executable(cls.setting("tandrel"))
 
-    def check_centred(self, window_manager, scale):
-        session = self.case_desktop("placement", window_manager=window_manager,
-                                    accessibility=False)
+    def start(self, session, scale=1):
+        """The window started on the session's display: (the process, its X window)."""
         app = harness.Process("window", [self.setting("tandrel")], session.folder,
                               env=dict(os.environ, QT_QPA_PLATFORM="xcb",
                                        QT_SCALE_FACTOR=str(scale)))
@@ -56,23 +56,62 @@ class Placement(harness.TestCase):
 
         window = harness.until("the window on the screen", found, 10, app)[0]
         harness.until("the window viewable", lambda: "IsViewable" in xwininfo(window), 10, app)
+        return app, window
+
+    @staticmethod
+    def off_centre(window, frame_extents_told=True):
+        """How far the frame (the client area alone where frame_extents_told is false) is off
+        the centre of the screen: (x, y)."""
+        x, y, width, height = client(window)
+        left, right, top, bottom = frame_extents(window) if frame_extents_told else (0, 0, 0, 0)
+        frame = (x - left, y - top, width + left + right, height + top + bottom)
+        want = (SCREEN[0] // 2 - frame[2] // 2, SCREEN[1] // 2 - frame[3] // 2)
+        print(f"frame {frame[2]}x{frame[3]}+{frame[0]}+{frame[1]}, centred at +{want[0]}"
+              f"+{want[1]}")
+        return (frame[0] - want[0], frame[1] - want[1])
+
+    def check_centred(self, window_manager, scale):
+        session = self.case_desktop("placement", window_manager=window_manager,
+                                    accessibility=False)
+        app, window = self.start(session, scale)
         first = client(window)
         # Not a wait for something: the time in which a late move would show.
         time.sleep(0.5)
         last = client(window)
         self.assertEqual(first, last, "the window moved after it was shown")
-        x, y, width, height = last
-        left, right, top, bottom = frame_extents(window)
-        frame = (x - left, y - top, width + left + right, height + top + bottom)
-        want = (SCREEN[0] // 2 - frame[2] // 2, SCREEN[1] // 2 - frame[3] // 2)
-        print(f"frame {frame[2]}x{frame[3]}+{frame[0]}+{frame[1]}, centred at +{want[0]}"
-              f"+{want[1]}")
+        off = self.off_centre(window)
         # A frame whose width is odd in screen pixels cannot be centred to the pixel on a screen
         # scaled by 2, where the window moves in steps of two.
         slack = scale - 1
-        off = (frame[0] - want[0], frame[1] - want[1])
         self.assertLessEqual(max(abs(off[0]), abs(off[1])), slack,
                              f"the frame is off the centre by {off[0]}, {off[1]}")
+
+    def check_under_a_late_window_manager(self, answer, frame_centred):
+        """Under a stand-in that says it answers frame-extent requests, answers after `answer`
+        milliseconds or never, and draws no frame: whether the frame it tells ends up centred, or
+        the client area."""
+        session = self.case_desktop("placement", accessibility=False)
+        manager = harness.Process("frame_request_wm", [self.setting("frame_request_wm"), answer],
+                                  session.folder)
+        self.addCleanup(manager.stop)
+        harness.until("the stand-in window manager ready", lambda: "ready" in manager.said(), 10,
+                      manager)
+        app, window = self.start(session)
+        if frame_centred:
+            harness.until("the frame centred", lambda: self.off_centre(window) == (0, 0), 10, app)
+        # Not a wait for something: past the latest answer, and past the time in which the window
+        # would still act on one.
+        time.sleep(3)
+        self.assertEqual(self.off_centre(window, frame_centred), (0, 0))
+
+    def test_window_centred_when_the_frame_is_never_told(self):
+        self.check_under_a_late_window_manager("never", False)
+
+    def test_frame_centred_when_told_after_the_window_is_up(self):
+        self.check_under_a_late_window_manager("300", True)
+
+    def test_window_stays_when_the_frame_is_told_seconds_later(self):
+        self.check_under_a_late_window_manager("2500", False)
 
     def test_frame_centred_under_openbox(self):
         self.check_centred(True, 1)

@@ -4,6 +4,7 @@
 // first shown, so that the window can be placed frame included without moving once it is up.
 
 #include <QMargins>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -16,8 +17,10 @@ void requestFrameExtents(QWidget* window);
 
 // The frame's width on each side, in the window's own (device-independent) pixels. Creates the
 // native window if it does not exist yet, and asks unless requestFrameExtents did. Nothing when
-// the system does not say in time: no window manager, one that does not answer, or a system that
-// places windows itself (Wayland).
-std::optional<QMargins> frameExtentsBeforeShow(QWidget* window);
+// the system does not say within a few milliseconds: no window manager, one that does not answer
+// or answers late, or a system that places windows itself (Wayland). Where a window manager was
+// asked, `toldLater` is called if it tells the frame within a second after all.
+std::optional<QMargins> frameExtentsBeforeShow(
+    QWidget* window, std::function<void(QMargins)> toldLater = {});
 
 } // namespace tandrel::platform

@@ -1,6 +1,6 @@
-// A stand-in window manager for timing start-up: it says that it answers frame-extent requests,
-// as openbox does, but answers late or never, and manages nothing else, so windows map as they
-// would with no window manager at all.
+// A stand-in window manager for timing start-up and testing placement: it says that it answers
+// frame-extent requests, as openbox does, but answers late or never, and manages nothing else, so
+// windows map as they would with no window manager at all.
 //   frame_request_wm MILLISECONDS   answer each request after that long
 //   frame_request_wm never          never answer
 // Prints "ready" once the display shows it as the running window manager.
