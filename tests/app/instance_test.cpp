@@ -4,6 +4,7 @@
 // observe: exit codes, output, which file the running copy holds open, and what is left on disk.
 
 #include "cannot_run.h"
+#include "case_name.h"
 #include "process.h"
 #include "wait.h"
 
@@ -282,14 +283,6 @@ TEST_F(Instance, TwentySimultaneousStartsLeaveExactlyOneRunning)
         << readFile(scratch / ("copy" + std::to_string(survivor) + ".out"));
 }
 
-template <typename Case> std::string caseName(const testing::TestParamInfo<Case>& info)
-{
-    std::string name;
-    for (const char* p = info.param.what; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
-
 // --- Two starts: one copy per log-on session, whatever $XDG_RUNTIME_DIR says ---
 
 struct Start {
@@ -380,9 +373,9 @@ TEST_P(TwoStarts, OneCopyPerSession)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    InSessions, TwoStarts, testing::ValuesIn(kTwoStartsInSessions), caseName<TwoStartsCase>);
+    InSessions, TwoStarts, testing::ValuesIn(kTwoStartsInSessions), tandrel::test::CaseName());
 INSTANTIATE_TEST_SUITE_P(
-    SharedFallback, TwoStarts, testing::ValuesIn(kTwoStartsPerUser), caseName<TwoStartsCase>);
+    SharedFallback, TwoStarts, testing::ValuesIn(kTwoStartsPerUser), tandrel::test::CaseName());
 
 // What is found where the claim would be made, or in $XDG_RUNTIME_DIR, which plays no part.
 enum class Expect {
@@ -494,9 +487,9 @@ std::vector<Planted> planted(Expect expect)
     return cases;
 }
 
+INSTANTIATE_TEST_SUITE_P(QuietExit, PlantedThings, testing::ValuesIn(planted(Expect::QuietExit)),
+    tandrel::test::CaseName());
 INSTANTIATE_TEST_SUITE_P(
-    QuietExit, PlantedThings, testing::ValuesIn(planted(Expect::QuietExit)), caseName<Planted>);
-INSTANTIATE_TEST_SUITE_P(
-    Runs, PlantedThings, testing::ValuesIn(planted(Expect::Runs)), caseName<Planted>);
+    Runs, PlantedThings, testing::ValuesIn(planted(Expect::Runs)), tandrel::test::CaseName());
 
 } // namespace

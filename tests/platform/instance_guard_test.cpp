@@ -2,6 +2,7 @@
 // judged by what the parent can see: the child's answer and what ended up on disk.
 
 #include "cannot_run.h"
+#include "case_name.h"
 #include "instance_guard_posix.h"
 #include "tandrel/platform/instance_guard.h"
 #include "wait.h"
@@ -268,8 +269,7 @@ TEST_P(ClaimPlace, LandsWhereExpectedAndRepairsNothing)
     EXPECT_EQ(readFile(s.outside), kKeep);
 }
 
-INSTANTIATE_TEST_SUITE_P(, ClaimPlace, testing::ValuesIn(kPlaceCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, ClaimPlace, testing::ValuesIn(kPlaceCases), tandrel::test::CaseName());
 
 // --- Something already at the lock path ---
 
@@ -336,8 +336,8 @@ TEST_P(PlantedAtLockPath, IsNeitherFollowedNorWritten)
     EXPECT_FALSE(fs::exists(s.privateDir));
 }
 
-INSTANTIATE_TEST_SUITE_P(, PlantedAtLockPath, testing::ValuesIn(kPlantCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    , PlantedAtLockPath, testing::ValuesIn(kPlantCases), tandrel::test::CaseName());
 
 // --- A running copy keeps others out until it ends, however it ends ---
 
@@ -431,8 +431,7 @@ TEST_P(Holder, KeepsTheClaimUntilItEnds)
         ::kill(answer.program, SIGKILL);
 }
 
-INSTANTIATE_TEST_SUITE_P(, Holder, testing::ValuesIn(kHolderCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, Holder, testing::ValuesIn(kHolderCases), tandrel::test::CaseName());
 
 // --- The log-on session picks the lock file, and never its directory ---
 
@@ -535,8 +534,7 @@ TEST_P(SessionKey, NamesOnlyTheLockFile)
     EXPECT_EQ(readFile(s.outside), kKeep);
 }
 
-INSTANTIATE_TEST_SUITE_P(, SessionKey, testing::ValuesIn(kSessionCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, SessionKey, testing::ValuesIn(kSessionCases), tandrel::test::CaseName());
 
 struct TwoClaimsCase {
     const char* name;
@@ -574,8 +572,8 @@ TEST_P(TwoClaims, MeetOnlyWithinOneSession)
     EXPECT_EQ(s.claim(runtimeVar, c.second), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(, TwoClaims, testing::ValuesIn(kTwoClaimsCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    , TwoClaims, testing::ValuesIn(kTwoClaimsCases), tandrel::test::CaseName());
 
 // systemd-tmpfiles ages out a directory under /tmp only when it can take an exclusive lock on it.
 TEST(PrivateDir, IsKeptFromAgeingOutWhileAClaimLasts)
@@ -675,7 +673,7 @@ TEST_P(EntryPoint, FindsTheClaimOfItsSessionWhateverTheRuntimeDir)
     EXPECT_TRUE(fs::is_empty(s.base));
 }
 
-INSTANTIATE_TEST_SUITE_P(, EntryPoint, testing::ValuesIn(kEntryPointCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    , EntryPoint, testing::ValuesIn(kEntryPointCases), tandrel::test::CaseName());
 
 } // namespace

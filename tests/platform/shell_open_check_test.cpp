@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "tandrel/platform/shell_open.h"
 
 #include <QString>
@@ -49,7 +50,7 @@ TEST_P(OpenableAddress, OnlyUnchangedWebAddressesPass)
         << c.address;
 }
 
-INSTANTIATE_TEST_SUITE_P(, OpenableAddress, testing::ValuesIn(kAddressCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    , OpenableAddress, testing::ValuesIn(kAddressCases), tandrel::test::CaseName());
 
 } // namespace
