@@ -11,8 +11,8 @@
 #     win32_window.exe (a GDI window without Qt, what Wine's own start costs); the faces that
 #     tandrel.exe and cjk_window.exe choose are compared first, from Wine's font trace
 # N is 15 by default. Rounds alternate between two orders (see the rounds below). Figures to
-# read, never a pass or fail. Installs what it needs (as root, or with sudo); --floors builds and
-# packs the Windows program (scripts/windows/package.sh) first.
+# read, never a pass or fail. Installs what it needs (as root, or with sudo); --floors builds the
+# Windows program, and packs it (scripts/windows/package.sh) when the zip is missing or older.
 set -eu
 cd "$(dirname "$0")/../.."
 . scripts/lib/checks.sh
@@ -33,9 +33,16 @@ if [ -n "$floors" ]; then [ $# -eq 0 ] || usage; else [ $# -ge 1 ] || usage; fi
 
 scripts/ensure-packages.sh --for wine bench >/dev/null
 if [ -n "$floors" ]; then
-    scripts/windows/package.sh >/dev/null
+    # The Windows build brought up to date, floors and all, and packed again only when the window
+    # changed: packing anew would also clear what else lies in dist/ (the Wine checks' pictures).
+    [ -f build-win64/bin/win32_window.exe ] || scripts/windows/package.sh >/dev/null
+    cmake --build build-win64 >/dev/null
     . scripts/lib/build-settings.sh
-    set -- "build-win64/dist/$(build_setting build-win64 TANDREL_PRODUCT_NAME)-$(build_setting build-win64 TANDREL_RELEASE)-win64.zip"
+    zip=build-win64/dist/$(build_setting build-win64 TANDREL_PRODUCT_NAME)-$(build_setting build-win64 TANDREL_RELEASE)-win64.zip
+    if [ ! -f "$zip" ] || [ -n "$(find build-win64/bin/tandrel.exe -newer "$zip")" ]; then
+        scripts/windows/package.sh >/dev/null
+    fi
+    set -- "$zip"
 fi
 # The watcher is a Linux program: it sees the X window that Wine draws the Windows one into.
 linux=build
