@@ -11,8 +11,9 @@
 #     win32_window.exe (a GDI window without Qt, what Wine's own start costs); the faces that
 #     tandrel.exe and cjk_window.exe choose are compared first, from Wine's font trace
 # N is 15 by default. Rounds alternate between two orders (see the rounds below). Figures to
-# read, never a pass or fail. Installs what it needs (as root, or with sudo); --floors builds the
-# Windows program, and packs it (scripts/windows/package.sh) when the zip is missing or older.
+# read, never judged: it fails only when it cannot run, or when the floor draws in other faces.
+# Installs what it needs (as root, or with sudo); --floors builds the Windows program, and packs
+# it (scripts/windows/package.sh) when the zip is missing or older.
 set -eu
 cd "$(dirname "$0")/../.."
 . scripts/lib/checks.sh
