@@ -15,6 +15,7 @@ scripts/dev.sh packages >/dev/null
 scripts/ensure-packages.sh --for bench
 
 bench/startup.sh --runs 2 --build "$build"
+bench/startup.sh --cold --runs 1 --build "$build"
 bench/query_latency.sh --runs 3 --build "$build"
 cmake --build "$build" --target search_bench -- -j2 >/dev/null
 "$build/bin/search_bench" --benchmark_min_time=0.01
