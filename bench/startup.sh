@@ -9,8 +9,9 @@
 #     --wm: under a stand-in window manager that advertises frame-extent requests but answers
 #     each one that late, or never (bench/startup/frame_request_wm.cpp); by default there is none.
 #     --cold: the start after boot. Before each run, every file any of the three programs mapped
-#     in its warm-up run, with fontconfig's caches and configuration, is evicted from the page
-#     cache with vmtouch, for all three alike; pages other living processes map stay resident.
+#     or opened in its warm-up run (which runs under strace), with fontconfig's caches and
+#     configuration, is evicted from the page cache with vmtouch, for all three alike; pages
+#     that other living processes map stay resident.
 # Builds what it needs in the build folder (default: build) and installs the X Damage headers
 # the watcher needs when they are missing. See bench/startup/paint_watch.cpp for how a paint
 # is seen from outside.
@@ -37,9 +38,10 @@ case $runs in '' | *[!0-9]* | 0) echo "startup: --runs wants a positive number" 
 case $wm in '' | never) ;; *[!0-9]*) echo "startup: --wm wants never or a number" >&2; exit 2 ;; esac
 
 scripts/ensure-packages.sh --for bench
-if [ -n "$cold" ] && ! command -v vmtouch >/dev/null; then
-    echo "startup: --cold needs vmtouch" >&2
-    exit 1
+if [ -n "$cold" ]; then
+    for tool in vmtouch strace; do
+        command -v "$tool" >/dev/null || { echo "startup: --cold needs $tool" >&2; exit 1; }
+    done
 fi
 # A build folder configured before the Damage headers were there has no watcher target yet.
 [ -f "$build/CMakeCache.txt" ] || cmake --preset release -B "$build"
@@ -76,12 +78,26 @@ one() { # PROGRAM [PAINT_WATCH_OPTION...] -> "map_ms paint_ms vmhwm_kb maxrss_kb
     run=$(mktemp -d "$tmp/run.XXXXXX") # mktemp makes it 0700
     program=$1
     shift
-    XDG_RUNTIME_DIR="$run" XDG_SESSION_ID="bench${run##*.}" \
-        "$build/bin/paint_watch" "$@" -- "$build/bin/$program"
+    if [ -n "$cold" ] && [ "${1:-}" = --maps ]; then
+        set -- strace -f -qq -e trace=open,openat -e status=successful -o /dev/fd/3 \
+            "$build/bin/paint_watch" "$@"
+    else
+        set -- "$build/bin/paint_watch" "$@"
+    fi
+    XDG_RUNTIME_DIR="$run" XDG_SESSION_ID="bench${run##*.}" "$@" -- "$build/bin/$program"
 }
 
+opened() { # STRACE_LOG -> the files opened, one a line
+    sed -n 's/^[0-9]* open[a-z0-9]*([^"]*"\([^"]*\)".*/\1/p' "$1" | sort -u
+}
 for p in $programs; do
-    one "$p" ${cold:+--maps "$tmp/maps.$p"} >/dev/null
+    if [ -n "$cold" ]; then
+        # Files read and closed again (Qt reads every plugin's metadata, fontconfig its
+        # configuration) are not in the maps, but a start after boot reads them from the disk.
+        one "$p" --maps "$tmp/maps.$p" >/dev/null 3>"$tmp/strace.$p"
+    else
+        one "$p" >/dev/null
+    fi
 done
 
 page_kb=$(($(getconf PAGESIZE) / 1024))
@@ -92,12 +108,20 @@ resident_kb() { # [FILE...] -> kB of them in the page cache; the whole list by d
 if [ -n "$cold" ]; then
     # The union for every run, so that what the programs share (libc, Qt, the fonts) is out of
     # the cache for each of them alike, whichever ran before.
+    # Only files on the disk: not the kernel's, nor the runs' own directories under $tmp.
+    on_disk() {
+        while IFS= read -r f; do
+            case $f in /proc/* | /sys/* | /dev/* | /run/* | "$tmp"/*) continue ;; esac
+            if [ -f "$f" ]; then realpath "$f"; fi
+        done | sort -u
+    }
+    for p in $programs; do
+        { cat "$tmp/maps.$p"; opened "$tmp/strace.$p"; } | on_disk >"$tmp/files.$p"
+    done
     fc_cache=${XDG_CACHE_HOME:-$HOME/.cache}/fontconfig
     for d in "$fc_cache" /var/cache/fontconfig /etc/fonts; do
-        if [ -d "$d" ]; then find -L "$d" -type f -exec realpath {} +; fi
-    done | cat - "$tmp"/maps.* | sort -u | while IFS= read -r f; do
-        if [ -f "$f" ]; then printf '%s\n' "$f"; fi
-    done >"$tmp/evict"
+        if [ -d "$d" ]; then find -L "$d" -type f; fi
+    done | cat - "$tmp"/files.* | on_disk >"$tmp/evict"
     # Dirty pages cannot be evicted: a program just built may not be on the disk yet.
     xargs -d '\n' sync <"$tmp/evict"
     evict() { vmtouch -q -e -b "$tmp/evict"; }
@@ -170,15 +194,13 @@ for floor in cjk_window minimal_window; do
         }'
 done
 if [ -n "$cold" ]; then
-    # What the window maps that the floor with the same faces does not, and how much of each a
-    # start after boot reads in: one more run after the same eviction.
+    # What the window maps or opens that the floor with the same faces does not, and how much
+    # of each a start after boot reads in: one more run after the same eviction.
     evict
     one tandrel >/dev/null
     echo
-    echo "mapped by tandrel and not by cjk_window: kB read in by one start after eviction, of the file's kB"
-    comm -23 "$tmp/maps.tandrel" "$tmp/maps.cjk_window" | while IFS= read -r f; do
-        if [ -f "$f" ]; then
-            printf '  %8s %8s  %s\n' "$(resident_kb "$f")" "$(($(stat -L -c %s "$f") / 1024))" "$f"
-        fi
+    echo "mapped or opened by tandrel and not by cjk_window: kB read in by one start after eviction, of the file's kB"
+    comm -23 "$tmp/files.tandrel" "$tmp/files.cjk_window" | while IFS= read -r f; do
+        printf '  %8s %8s  %s\n' "$(resident_kb "$f")" "$(($(stat -L -c %s "$f") / 1024))" "$f"
     done
 fi
