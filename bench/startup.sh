@@ -101,7 +101,12 @@ for p in $programs; do
 done
 
 page_kb=$(($(getconf PAGESIZE) / 1024))
-resident_kb() { # [FILE...] -> kB of them in the page cache; the whole list by default
+# The kernel tells which pages of a file are cached only to root and to those who own the file or
+# may write it; to anyone else every page reads as cached. Eviction works for everyone.
+can_see=
+if [ "$(id -u)" -eq 0 ]; then can_see=1; fi
+resident_kb() { # [FILE...] -> kB of them in the page cache, or - where that cannot be read
+    if [ -z "$can_see" ]; then echo -; return; fi
     if [ $# -eq 0 ]; then set -- -b "$tmp/evict"; fi
     vmtouch "$@" | awk -v k="$page_kb" '/Resident Pages:/ { split($3, p, "/"); print p[1] * k }'
 }
@@ -127,11 +132,16 @@ if [ -n "$cold" ]; then
     evict() { vmtouch -q -e -b "$tmp/evict"; }
     evict
     total_kb=$(xargs -d '\n' stat -L -c %s <"$tmp/evict" | awk '{ s += $1 } END { print int(s / 1024) }')
-    echo "cold: before each run, $(wc -l <"$tmp/evict") files of $total_kb kB evicted; still resident after that (mapped by a running process):"
-    while IFS= read -r f; do
-        kb=$(resident_kb "$f")
-        if [ "$kb" -gt 0 ]; then printf '  %8s kB  %s\n' "$kb" "$f"; fi
-    done <"$tmp/evict"
+    echo "cold: before each run, $(wc -l <"$tmp/evict") files of $total_kb kB evicted"
+    if [ -n "$can_see" ]; then
+        echo "still resident after that (mapped by a running process):"
+        while IFS= read -r f; do
+            kb=$(resident_kb "$f")
+            if [ "$kb" -gt 0 ]; then printf '  %8s kB  %s\n' "$kb" "$f"; fi
+        done <"$tmp/evict"
+    else
+        echo "not root: what stays in the page cache cannot be read, so those columns say -"
+    fi
 fi
 : >"$tmp/results"
 i=0
@@ -175,7 +185,11 @@ for p in $programs; do
     printf '%-16s %10s %12s %12s %12s' "$p" "$(median "$p" 2)" "$(median "$p" 3)" \
         "$(median "$p" 4)" "$(median "$p" 5)"
     if [ -n "$cold" ]; then
-        printf ' %12s' "$(awk -v p="$p" '$1 == p { print $8 - $7 }' "$tmp/results" | middle)"
+        read_in=-
+        if [ -n "$can_see" ]; then
+            read_in=$(awk -v p="$p" '$1 == p { print $8 - $7 }' "$tmp/results" | middle)
+        fi
+        printf ' %12s' "$read_in"
     fi
     echo
 done
