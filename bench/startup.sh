@@ -88,7 +88,8 @@ one() { # PROGRAM [PAINT_WATCH_OPTION...] -> "map_ms paint_ms vmhwm_kb maxrss_kb
 }
 
 opened() { # STRACE_LOG -> the files opened, one a line
-    sed -n 's/^[0-9]* open[a-z0-9]*([^"]*"\([^"]*\)".*/\1/p' "$1" | sort -u
+    # strace pads the process id to the width of the largest so far.
+    sed -n 's/^[0-9][0-9]* *open[a-z0-9]*([^"]*"\([^"]*\)".*/\1/p' "$1" | sort -u
 }
 for p in $programs; do
     if [ -n "$cold" ]; then
@@ -121,6 +122,10 @@ if [ -n "$cold" ]; then
         done | sort -u
     }
     for p in $programs; do
+        if [ -z "$(opened "$tmp/strace.$p")" ]; then
+            echo "startup: no file opened by $p could be read from its strace log" >&2
+            exit 1
+        fi
         { cat "$tmp/maps.$p"; opened "$tmp/strace.$p"; } | on_disk >"$tmp/files.$p"
     done
     fc_cache=${XDG_CACHE_HOME:-$HOME/.cache}/fontconfig
