@@ -132,6 +132,13 @@ if [ -n "$cold" ]; then
     for d in "$fc_cache" /var/cache/fontconfig /etc/fonts; do
         if [ -d "$d" ]; then find -L "$d" -type f; fi
     done | cat - "$tmp"/files.* | on_disk >"$tmp/evict"
+    # tmpfs keeps its files in the page cache only (as /tmp is on Debian 13): no start from it is cold.
+    in_memory=$(xargs -d '\n' stat -f -c '%T %n' <"$tmp/evict" | sed -n 's/^\(tmpfs\|ramfs\) //p')
+    if [ -n "$in_memory" ]; then
+        printf 'startup: --cold: these files are on tmpfs or ramfs, which cannot evict them:\n%s\n' \
+            "$in_memory" >&2
+        exit 1
+    fi
     # Dirty pages cannot be evicted: a program just built may not be on the disk yet.
     xargs -d '\n' sync <"$tmp/evict"
     evict() { vmtouch -q -e -b "$tmp/evict"; }
