@@ -24,7 +24,10 @@ runs=11
 build=build
 wm=
 cold=
-usage() { echo "usage: $0 [--runs N] [--build DIR] [--wm never|MILLISECONDS] [--cold]" >&2; exit 2; }
+usage() {
+    echo "usage: $0 [--runs N] [--build DIR] [--wm never|MILLISECONDS] [--cold]" >&2
+    exit 2
+}
 while [ $# -gt 0 ]; do
     case $1 in
     --runs) [ $# -ge 2 ] || usage; runs=$2; shift 2 ;;
@@ -74,17 +77,18 @@ if [ -n "$wm" ]; then
     esac
 fi
 
-one() { # PROGRAM [PAINT_WATCH_OPTION...] -> "map_ms paint_ms vmhwm_kb maxrss_kb"
+one() { # PROGRAM -> "map_ms paint_ms vmhwm_kb maxrss_kb"
     run=$(mktemp -d "$tmp/run.XXXXXX") # mktemp makes it 0700
-    program=$1
-    shift
-    if [ -n "$cold" ] && [ "${1:-}" = --maps ]; then
-        set -- strace -f -qq -e trace=open,openat -e status=successful -o /dev/fd/3 \
-            "$build/bin/paint_watch" "$@"
-    else
-        set -- "$build/bin/paint_watch" "$@"
-    fi
-    XDG_RUNTIME_DIR="$run" XDG_SESSION_ID="bench${run##*.}" "$@" -- "$build/bin/$program"
+    XDG_RUNTIME_DIR="$run" XDG_SESSION_ID="bench${run##*.}" \
+        "$build/bin/paint_watch" -- "$build/bin/$1"
+}
+# Files read and closed again (Qt reads every plugin's metadata, fontconfig its configuration)
+# are not in the maps, but a start after boot reads them from the disk too.
+listing_run() { # PROGRAM: a warm-up run that leaves what it opened and mapped in $tmp
+    run=$(mktemp -d "$tmp/run.XXXXXX")
+    XDG_RUNTIME_DIR="$run" XDG_SESSION_ID="bench${run##*.}" \
+        strace -f -qq -e trace=open,openat -e status=successful -o "$tmp/strace.$1" \
+        "$build/bin/paint_watch" --maps "$tmp/maps.$1" -- "$build/bin/$1" >/dev/null
 }
 
 opened() { # STRACE_LOG -> the files opened, one a line
@@ -92,13 +96,7 @@ opened() { # STRACE_LOG -> the files opened, one a line
     sed -n 's/^[0-9][0-9]* *open[a-z0-9]*([^"]*"\([^"]*\)".*/\1/p' "$1" | sort -u
 }
 for p in $programs; do
-    if [ -n "$cold" ]; then
-        # Files read and closed again (Qt reads every plugin's metadata, fontconfig its
-        # configuration) are not in the maps, but a start after boot reads them from the disk.
-        one "$p" --maps "$tmp/maps.$p" >/dev/null 3>"$tmp/strace.$p"
-    else
-        one "$p" >/dev/null
-    fi
+    if [ -n "$cold" ]; then listing_run "$p"; else one "$p" >/dev/null; fi
 done
 
 page_kb=$(($(getconf PAGESIZE) / 1024))
@@ -112,10 +110,7 @@ resident_kb() { # [FILE...] -> kB of them in the page cache, or - where that can
     vmtouch "$@" | awk -v k="$page_kb" '/Resident Pages:/ { split($3, p, "/"); print p[1] * k }'
 }
 if [ -n "$cold" ]; then
-    # The union for every run, so that what the programs share (libc, Qt, the fonts) is out of
-    # the cache for each of them alike, whichever ran before.
-    # Only files on the disk: not the kernel's, nor the runs' own directories under $tmp.
-    on_disk() {
+    on_disk() { # the kernel's files and the runs' own folders are not what a start reads
         while IFS= read -r f; do
             case $f in /proc/* | /sys/* | /dev/* | /run/* | "$tmp"/*) continue ;; esac
             if [ -f "$f" ]; then realpath "$f"; fi
@@ -128,22 +123,25 @@ if [ -n "$cold" ]; then
         fi
         { cat "$tmp/maps.$p"; opened "$tmp/strace.$p"; } | on_disk >"$tmp/files.$p"
     done
+    # The union for every run, so that what the programs share (libc, Qt, the fonts) is out of
+    # the cache for each of them alike, whichever ran before.
     fc_cache=${XDG_CACHE_HOME:-$HOME/.cache}/fontconfig
     for d in "$fc_cache" /var/cache/fontconfig /etc/fonts; do
         if [ -d "$d" ]; then find -L "$d" -type f; fi
     done | cat - "$tmp"/files.* | on_disk >"$tmp/evict"
-    # tmpfs keeps its files in the page cache only (as /tmp is on Debian 13): no start from it is cold.
+    # tmpfs keeps its files in the page cache only (Debian 13's /tmp is one): nothing to evict.
     in_memory=$(xargs -d '\n' stat -f -c '%T %n' <"$tmp/evict" | sed -n 's/^\(tmpfs\|ramfs\) //p')
     if [ -n "$in_memory" ]; then
-        printf 'startup: --cold: these files are on tmpfs or ramfs, which cannot evict them:\n%s\n' \
-            "$in_memory" >&2
+        echo "startup: --cold: these files are on tmpfs or ramfs, which cannot evict them:" >&2
+        echo "$in_memory" >&2
         exit 1
     fi
     # Dirty pages cannot be evicted: a program just built may not be on the disk yet.
     xargs -d '\n' sync <"$tmp/evict"
     evict() { vmtouch -q -e -b "$tmp/evict"; }
     evict
-    total_kb=$(xargs -d '\n' stat -L -c %s <"$tmp/evict" | awk '{ s += $1 } END { print int(s / 1024) }')
+    total_kb=$(xargs -d '\n' stat -L -c %s <"$tmp/evict" |
+        awk '{ s += $1 } END { print int(s / 1024) }')
     echo "cold: before each run, $(wc -l <"$tmp/evict") files of $total_kb kB evicted"
     if [ -n "$can_see" ]; then
         echo "still resident after that (mapped by a running process):"
@@ -186,7 +184,8 @@ middle() { # the median of the numbers on standard input, one a line
 median() { # PROGRAM COLUMN
     awk -v p="$1" '$1 == p { print $'"$2"' }' "$tmp/results" | middle
 }
-echo "each run: program mapped_ms painted_ms VmHWM_kB maxrss_kB round${cold:+ resident_before_kB resident_after_kB}"
+columns="program mapped_ms painted_ms VmHWM_kB maxrss_kB round"
+echo "each run: $columns${cold:+ resident_before_kB resident_after_kB}"
 cat "$tmp/results"
 echo
 echo "runs: $runs each, in turn, in two alternating orders; medians"
@@ -225,7 +224,8 @@ if [ -n "$cold" ]; then
     evict
     one tandrel >/dev/null
     echo
-    echo "mapped or opened by tandrel and not by cjk_window: kB read in by one start after eviction, of the file's kB"
+    echo "mapped or opened by tandrel and not by cjk_window:" \
+        "kB read in by one start after eviction, of the file's kB"
     comm -23 "$tmp/files.tandrel" "$tmp/files.cjk_window" | while IFS= read -r f; do
         printf '  %8s %8s  %s\n' "$(resident_kb "$f")" "$(($(stat -L -c %s "$f") / 1024))" "$f"
     done
