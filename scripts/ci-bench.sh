@@ -17,6 +17,7 @@ scripts/ensure-packages.sh --for bench
 bench/startup.sh --runs 2 --build "$build"
 # Under a window manager that answers the frame-extent request after the window is up.
 bench/startup.sh --runs 1 --wm 300 --build "$build"
+bench/startup.sh --cold --runs 1 --build "$build"
 bench/query_latency.sh --runs 3 --build "$build"
 cmake --build "$build" --target search_bench -- -j2 >/dev/null
 "$build/bin/search_bench" --benchmark_min_time=0.01

@@ -1,7 +1,7 @@
 // Starts a program and reports, from outside it, when its window is mapped and when that window
 // first shows painted content, then its peak resident memory.
 //
-//   paint_watch [--settle MS] -- PROGRAM [ARGS...]
+//   paint_watch [--settle MS] [--maps FILE] -- PROGRAM [ARGS...]
 //   prints: map_ms paint_ms vmhwm_kb maxrss_kb
 //
 // The clock starts just before fork(). Every top-level window created on the display gets an
@@ -16,6 +16,8 @@
 //
 // After the paint it waits --settle milliseconds (default 500), reads VmHWM from
 // /proc/PID/status, ends the child with SIGTERM and reports ru_maxrss from wait4 as well.
+// --maps FILE: at that moment also write to FILE, one a line, every file the child has mapped
+// (from /proc/PID/maps), for a caller that wants those pages out of the page cache.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -30,6 +32,7 @@
 #include <fstream>
 #include <map>
 #include <poll.h>
+#include <set>
 #include <signal.h>
 #include <string>
 #include <sys/resource.h>
@@ -100,6 +103,25 @@ long readVmHwm(pid_t pid)
     return -1;
 }
 
+// Paths only: anonymous mappings, [heap] and the like start with something else, and a file
+// deleted since it was mapped cannot be named any more.
+bool writeMappedFiles(pid_t pid, const char* to)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> files;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const auto slash = line.find(" /");
+        if (slash == std::string::npos || line.ends_with(" (deleted)"))
+            continue;
+        files.insert(line.substr(slash + 1));
+    }
+    std::ofstream out(to);
+    for (const auto& f : files)
+        out << f << '\n';
+    return maps.eof() && !files.empty() && out.flush().good();
+}
+
 [[noreturn]] void fail(const char* what, pid_t child)
 {
     std::fprintf(stderr, "paint_watch: %s\n", what);
@@ -115,10 +137,13 @@ long readVmHwm(pid_t pid)
 int main(int argc, char** argv)
 {
     long settleMs = 500;
+    const char* mapsFile = nullptr;
     int i = 1;
     for (; i < argc; ++i) {
         if (std::strcmp(argv[i], "--settle") == 0 && i + 1 < argc) {
             settleMs = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--maps") == 0 && i + 1 < argc) {
+            mapsFile = argv[++i];
         } else if (std::strcmp(argv[i], "--") == 0) {
             ++i;
             break;
@@ -127,7 +152,8 @@ int main(int argc, char** argv)
         }
     }
     if (i >= argc) {
-        std::fprintf(stderr, "usage: paint_watch [--settle MS] -- PROGRAM [ARGS...]\n");
+        std::fprintf(
+            stderr, "usage: paint_watch [--settle MS] [--maps FILE] -- PROGRAM [ARGS...]\n");
         return 2;
     }
 
@@ -194,6 +220,8 @@ int main(int argc, char** argv)
 
     usleep(static_cast<useconds_t>(settleMs) * 1000);
     const long hwm = readVmHwm(child);
+    if (mapsFile && !writeMappedFiles(child, mapsFile))
+        fail("cannot list the files the program maps", child);
     kill(child, SIGTERM);
     int status = 0;
     rusage usage {};
