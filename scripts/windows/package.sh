@@ -88,6 +88,9 @@ makensis -V2 -INPUTCHARSET UTF8 -DPRODUCT="$product" -DPUBLISHER="$publisher" \
     -DSIZE_KB="$size_kb" res/windows/installer.nsi
 
 echo "package: the folder holds $(find "$stage" -type f | wc -l) files, $(du -sh "$stage" | cut -f1)"
+# Each program's and DLL's share of the download, for the CI log.
+(cd "$stage" && find . \( -name '*.exe' -o -name '*.dll' \) -printf '%s %P\n' | sort -k2 |
+    while read -r size file; do echo "package:   $file $size bytes"; done)
 for f in "$dist/$product-$version-win64.zip" "$dist/$product-$version-setup.exe"; do
     echo "package: $f $(du -h "$f" | cut -f1) ($(stat -c %s "$f") bytes)"
 done
