@@ -32,7 +32,7 @@ trap 'rm -rf "$work"' EXIT HUP INT TERM
 # The versions of the tools whose output the files are, which a rebuild must match.
 # shellcheck disable=SC2016 # dpkg-query's own format fields
 TOOLS='dpkg-query -W -f "\${Package} \${Version}\n" g++ cmake dpkg qt6-base-dev libqt6core6t64 libqt6core6 \
-    gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev nsis zip \
+    gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev nsis zip advancecomp \
     >/root/out/tools.txt 2>/dev/null || true'
 started=$(date +%s)
 scripts/in-debian.sh --out "$work/13" 13 "

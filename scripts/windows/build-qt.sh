@@ -30,16 +30,27 @@ CONFIGURE_OPTIONS="-release -shared -nomake examples -nomake tests
     -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-concurrent
     -no-feature-xml -no-feature-testlib -no-feature-tabletevent -no-feature-directwrite3"
 # 6.8.2's font code does not compile without Direct2D, so only its Direct2D plugin is left out;
-# with Direct2D built, text at scales other than 1 is drawn by DirectWrite, not GDI. The options
-# are the cache key: change 6.4's and its cached Qt is built again.
+# with Direct2D built, text at scales other than 1 is drawn by DirectWrite, not GDI. 6.8 is made
+# smaller for the download (docs/PERFORMANCE.md, "The Windows download"): optimised for size,
+# which starts as fast under Wine; FreeType left out by its feature, which -no-freetype leaves
+# in; no PDF, no MIME database, no image formats but PNG and XPM (Qt's own pictures and
+# cursors); no Direct3D 12 back end (below). The options are the cache key: change 6.4's and
+# its cached Qt is built again.
+LEAVE_OUT=
 case $QT_VERSION in
-6.8.*) CONFIGURE_OPTIONS="-release -shared -nomake examples -nomake tests -unity-build
+6.8.*)
+    CONFIGURE_OPTIONS="-release -optimize-size -shared -nomake examples -nomake tests -unity-build
     -qt-zlib -qt-pcre -qt-libpng -no-freetype -qt-harfbuzz -qt-doubleconversion
     -no-libjpeg -no-gif -no-icu -no-opengl -no-dbus
     -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-concurrent
     -no-feature-xml -no-feature-testlib -no-feature-tabletevent -no-feature-directwrite3
     -no-feature-direct2d1_1 -no-feature-textodfwriter -no-feature-textmarkdownreader
-    -no-feature-textmarkdownwriter" ;;
+    -no-feature-textmarkdownwriter
+    -no-feature-freetype -no-feature-pdf -no-feature-mimetype-database
+    -no-feature-imageformat_bmp -no-feature-imageformat_ppm -no-feature-imageformat_xbm"
+    # Built on Windows whatever the options; the window draws with the raster engine alone.
+    LEAVE_OUT="the Direct3D 12 back end (src/gui/rhi/qrhid3d12*, D3D12MemAlloc.cpp)"
+    ;;
 esac
 
 # Two builds of one Qt give the same DLLs: the build folder's path is left out of them, and every
@@ -47,7 +58,9 @@ esac
 # MIME database in Qt6Core.dll) is the source package's date, as dpkg-buildpackage sets it.
 # Named in the key, so that a cache built before is built again.
 REPRODUCIBLE="-ffile-prefix-map of the build folder; SOURCE_DATE_EPOCH of debian/changelog"
-key=$( (echo "$CONFIGURE_OPTIONS"; cat "$TOOLCHAIN"; echo "$REPRODUCIBLE") | sha256sum | cut -c1-12)
+# 6.4, which leaves nothing out, keeps the key it had.
+key=$( (echo "$CONFIGURE_OPTIONS"; cat "$TOOLCHAIN"; echo "$REPRODUCIBLE"
+    [ -z "$LEAVE_OUT" ] || echo "leaving out $LEAVE_OUT") | sha256sum | cut -c1-12)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/tandrel
 prefix=$cache/qt-$QT_VERSION-mingw64-$key
 
@@ -96,6 +109,13 @@ srcdir=$(find . -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
 [ -n "$srcdir" ] || { say "no source directory after apt-get source"; exit 1; }
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$srcdir/debian/changelog" -STimestamp)
 export SOURCE_DATE_EPOCH
+if [ -n "$LEAVE_OUT" ]; then
+    # Qt compiles the back end out itself where the SDK's d3d12.h lacks ID3D12Device2; this
+    # takes that branch. Its memory allocator is used by nothing else.
+    sed -i 's/^#ifdef __ID3D12Device2_INTERFACE_DEFINED__$/#if 0/' \
+        "$srcdir/src/gui/rhi/qrhid3d12_p.h" "$srcdir/src/gui/rhi/qrhid3d12.cpp"
+    sed -i '/D3D12MemAlloc\.cpp/d' "$srcdir/src/gui/CMakeLists.txt"
+fi
 
 say "[2/4] configuring into $prefix ($(elapsed))"
 mkdir build
@@ -132,9 +152,12 @@ for f in LGPL-3.0-only GPL-3.0-only GPL-2.0-only; do
     cp "$work/$srcdir/LICENSES/$f.txt" "$prefix/licenses/"
 done
 cp "$work/$srcdir/debian/copyright" "$prefix/licenses/debian-copyright.txt"
+changes="Debian's patches, no others"
+[ -z "$LEAVE_OUT" ] ||
+    changes="Debian's patches, and $LEAVE_OUT left out by scripts/windows/build-qt.sh of the program's source"
 cat >"$prefix/licenses/SOURCE.txt" <<EOF
 These Qt libraries are Qt $QT_VERSION (the qtbase module), built from Debian's source
-package qt6-base, version $host_qt (Debian's patches, no others), with MinGW-w64 and these
+package qt6-base, version $host_qt ($changes), with MinGW-w64 and these
 configure options:
 $(echo "$CONFIGURE_OPTIONS" | tr -s ' \n' ' ')
 

@@ -51,7 +51,8 @@ sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
 for f in "$qt"/licenses/*.txt; do
     sed 's/$/\r/' "$f" >"$stage/licenses/Qt/${f##*/}"
 done
-find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec "$triplet-strip" --strip-unneeded {} +
+# A linked PE file needs no symbol table at all: its imports and exports have tables of their own.
+find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec "$triplet-strip" --strip-all {} +
 
 # Every DLL a shipped file imports is shipped too, or is part of Windows: our own, Qt's and the
 # run-times' names are the ones a missing copy would break.
@@ -67,6 +68,8 @@ done)
 chmod -R u=rwX,go=rX "$dist/stage"
 find "$dist/stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 (cd "$dist/stage" && find "$product" | sort | zip -q9X -@ "$root/$dist/$product-$version-win64.zip")
+# 7-Zip's deflate, entry by entry: any unzip reads it, and it is 3 to 4 % smaller than zip's.
+advzip -z -2 "$dist/$product-$version-win64.zip" >/dev/null
 
 # What an installed copy holds, for the uninstaller, which removes exactly that, and for setup,
 # which takes a folder holding nothing else for a copy of its own: every file, then every folder
@@ -85,6 +88,9 @@ makensis -V2 -INPUTCHARSET UTF8 -DPRODUCT="$product" -DPUBLISHER="$publisher" \
     -DSIZE_KB="$size_kb" res/windows/installer.nsi
 
 echo "package: the folder holds $(find "$stage" -type f | wc -l) files, $(du -sh "$stage" | cut -f1)"
+# Each program's and DLL's share of the download, for the CI log.
+(cd "$stage" && find . \( -name '*.exe' -o -name '*.dll' \) -printf '%s %P\n' | sort -k2 |
+    while read -r size file; do echo "package:   $file $size bytes"; done)
 for f in "$dist/$product-$version-win64.zip" "$dist/$product-$version-setup.exe"; do
     echo "package: $f $(du -h "$f" | cut -f1) ($(stat -c %s "$f") bytes)"
 done
