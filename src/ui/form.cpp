@@ -111,17 +111,13 @@ void Form::placeAtDesktopCentre()
     move(centred(frameGeometry().size()));
     // Once the native window exists, a move places the client area, not the frame.
     const auto centreFrame = [this, centred](QMargins frame) {
-        move(centred(size().grownBy(frame)) + QPoint(frame.left(), frame.top()));
+        if (!frame.isNull())
+            move(centred(size().grownBy(frame)) + QPoint(frame.left(), frame.top()));
     };
     // Centring the frame needs its size before the window is first shown. A window manager that
     // tells it late has the window move once, as soon as it does; where no one tells it, the
     // client area stays centred.
-    const std::optional<QMargins> frame =
-        platform::frameExtentsBeforeShow(this, [centreFrame](QMargins late) {
-            if (!late.isNull())
-                centreFrame(late);
-        });
-    if (frame && !frame->isNull())
+    if (const std::optional<QMargins> frame = platform::frameExtentsBeforeShow(this, centreFrame))
         centreFrame(*frame);
 }
 
