@@ -19,6 +19,7 @@ set -eu
 cd "$(dirname "$0")/.."
 . scripts/lib/checks.sh
 . scripts/lib/private-xvfb.sh
+. scripts/lib/bench-figures.sh
 
 runs=11
 build=build
@@ -177,13 +178,7 @@ while [ "$i" -lt "$runs" ]; do
     i=$((i + 1))
 done
 
-middle() { # the median of the numbers on standard input, one a line
-    sort -n | awk '
-        { v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-median() { # PROGRAM COLUMN
-    awk -v p="$1" '$1 == p { print $'"$2"' }' "$tmp/results" | middle
-}
+results=$tmp/results
 columns="program mapped_ms painted_ms VmHWM_kB maxrss_kB round"
 echo "each run: $columns${cold:+ resident_before_kB resident_after_kB}"
 cat "$tmp/results"
@@ -204,16 +199,10 @@ for p in $programs; do
     fi
     echo
 done
-# Other work on a shared machine slows whole stretches of runs; a ratio taken within each round
-# of runs cancels most of that, so its median is the figure to compare.
-pair_ratio() { # FLOOR COLUMN
-    awk -v f="$1" -v c="$2" '$1 == "tandrel" { t[$6] = $c } $1 == f { o[$6] = $c }
-        END { for (r in t) if (r in o) print t[r] / o[r] }' "$tmp/results" | middle
-}
 for floor in cjk_window minimal_window; do
     awk -v f="$floor" -v a="$(median tandrel 3)" -v b="$(median "$floor" 3)" \
         -v c="$(median tandrel 4)" -v d="$(median "$floor" 4)" \
-        -v e="$(pair_ratio "$floor" 3)" -v g="$(pair_ratio "$floor" 4)" 'BEGIN {
+        -v e="$(pair_ratio tandrel "$floor" 3)" -v g="$(pair_ratio tandrel "$floor" 4)" 'BEGIN {
             printf "tandrel/%s, ratio of medians:        first paint %.2f, peak memory %.2f\n", f, a / b, c / d
             printf "tandrel/%s, median of paired ratios: first paint %.2f, peak memory %.2f\n", f, e, g
         }'

@@ -18,6 +18,7 @@ set -eu
 cd "$(dirname "$0")/../.."
 . scripts/lib/checks.sh
 . scripts/lib/private-xvfb.sh
+. scripts/lib/bench-figures.sh
 rounds=15
 floors=
 usage() { echo "usage: $0 [--rounds N] ZIP... | $0 --floors [--rounds N]" >&2; exit 2; }
@@ -147,17 +148,7 @@ while [ "$round" -le "$rounds" ]; do
     round=$((round + 1))
 done
 
-middle() { # the median of the numbers on standard input, one a line
-    sort -n | awk '
-        { v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-median() { # NAME COLUMN
-    awk -v p="$1" '$1 == p { print $'"$2"' }' "$tmp/results" | middle
-}
-pair_ratio() { # NAME BASE COLUMN: the median over rounds of NAME's figure over BASE's
-    awk -v a="$1" -v b="$2" -v c="$3" '$1 == a { t[$6] = $c } $1 == b { o[$6] = $c }
-        END { for (r in t) if (r in o) printf "%.4f\n", t[r] / o[r] }' "$tmp/results" | middle
-}
+results=$tmp/results
 echo "each run: program mapped_ms painted_ms VmHWM_kB maxrss_kB round"
 cat "$tmp/results"
 echo
@@ -167,8 +158,6 @@ for p in $names; do
     printf '%-16s %10s %12s %12s %12s\n' "$p" "$(median "$p" 2)" "$(median "$p" 3)" \
         "$(median "$p" 4)" "$(median "$p" 5)"
 done
-# Other work on a shared machine slows whole stretches of runs; a ratio taken within each round
-# cancels most of that, so its median is the figure to compare.
 if [ -n "$floors" ]; then
     for floor in cjk_window minimal_window; do
         printf 'tandrel/%s, median of paired ratios: first paint %.3f, peak memory %.3f\n' \
