@@ -12,7 +12,7 @@ middle() {
 
 # median NAME COLUMN: the median of NAME's runs in that column
 median() {
-    awk -v p="$1" '$1 == p { print $'"$2"' }' "$results" | middle
+    awk -v p="$1" '$1 == p { print $'"$2"' }' "${results:?the results file}" | middle
 }
 
 # pair_ratio NAME BASE COLUMN: the median over the rounds of NAME's figure over BASE's. Other work
@@ -20,5 +20,5 @@ median() {
 # of that, so its median is the figure to compare.
 pair_ratio() {
     awk -v a="$1" -v b="$2" -v c="$3" '$1 == a { t[$6] = $c } $1 == b { o[$6] = $c }
-        END { for (r in t) if (r in o) print t[r] / o[r] }' "$results" | middle
+        END { for (r in t) if (r in o) print t[r] / o[r] }' "${results:?the results file}" | middle
 }
