@@ -66,20 +66,31 @@ for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
         fail "Depends names no $library: $depends"
 done
 
-# Stack protector, fortified calls, read-only relocations, immediate binding, and on Debian 13
-# control-flow protection. Debian 12's C start files carry no control-flow (IBT/SHSTK) marking,
-# so no program built there has it. The window calls no libc function that _FORTIFY_SOURCE can
-# check except memcpy and memmove, inside libstdc++'s string code with sizes known only at run
-# time, which hardening-check counts as "only unprotected functions": that one answer is
-# accepted for it, with exactly those two functions.
-no_cf=
-[ "$release" -ge 13 ] || no_cf=--nocfprotection
-hardening-check $no_cf /usr/bin/tandrel-lookup
-hardening-check $no_cf --nofortify /usr/bin/tandrel
-unprotected=$(hardening-check --verbose /usr/bin/tandrel | sed -n 's/^\tunprotected: //p' | sort | tr '\n' ' ')
-if hardening-check --verbose /usr/bin/tandrel | grep -q '^ Fortify Source functions: yes'; then :; else
+# Stack protector, fortified calls, read-only relocations and immediate binding, as
+# hardening-check reads them. Two of its answers are "no" for every program Debian builds for
+# amd64, /usr/bin/ls too, and are not asked of ours: control-flow integrity, since Debian's C start
+# files (Scrt1.o, crti.o) carry no IBT/SHSTK marking, so no executable linked with them is marked;
+# and branch protection, which is arm64's. Where dpkg-buildflags compiles with -fcf-protection
+# (Debian 13), the programs' endbr64 instructions show that it did. The window calls no libc
+# function that _FORTIFY_SOURCE can check except memcpy and memmove, inside libstdc++'s string
+# code with sizes known only at run time, which hardening-check counts as "only unprotected
+# functions": that one answer is accepted for it, with exactly those two functions.
+skip=--nocfprotection
+! hardening-check --help | grep -q -- --nobranchprotection || skip="$skip --nobranchprotection"
+# shellcheck disable=SC2086 # one option per word
+hardening-check $skip /usr/bin/tandrel-lookup
+# shellcheck disable=SC2086
+hardening-check $skip --nofortify /usr/bin/tandrel
+if ! hardening-check --verbose /usr/bin/tandrel | grep -q '^ Fortify Source functions: yes'; then
+    unprotected=$(hardening-check --verbose /usr/bin/tandrel | sed -n 's/^\tunprotected: //p' | sort | tr '\n' ' ')
     [ "$unprotected" = "memcpy memmove " ] ||
         fail "/usr/bin/tandrel calls unfortified functions beyond memcpy and memmove: $unprotected"
+fi
+if DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS | grep -q -- -fcf-protection; then
+    for program in /usr/bin/tandrel /usr/bin/tandrel-lookup; do
+        objdump -d "$program" | grep -q endbr64 || fail "$program was not built with -fcf-protection"
+    done
+    say "both programs carry -fcf-protection's endbr64"
 fi
 say "hardening-check: both programs hardened"
 
@@ -95,6 +106,25 @@ for entry in "$tree"/usr/share/applications/*.desktop; do
     desktop-file-validate "$entry" || { rm -rf "$tree"; fail "$entry is not valid"; }
 done
 rm -rf "$tree"
+
+# Debian's own way, as a plain user in a copy of the tree, with the version of debian/changelog
+# as it stands, must give a lintian-clean package too.
+plain=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-plain.XXXXXX")
+mkdir "$plain/tree"
+tar --exclude=./.git --exclude='./build*' -cf - . | tar -C "$plain/tree" -xf -
+as_user=
+if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody:nogroup "$plain"
+    as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/nonexistent"
+fi
+(cd "$plain/tree" && $as_user dpkg-buildpackage -us -uc -b >"$plain/build.log" 2>&1) || {
+    tail -n 30 "$plain/build.log" >&2
+    fail "dpkg-buildpackage -us -uc -b as $(${as_user:-env} id -un) failed"
+}
+lintian --pedantic --display-info --fail-on error,warning "$plain/${package}_$(dpkg-parsechangelog -SVersion)_"*.deb ||
+    fail "lintian found errors or warnings in the package dpkg-buildpackage -us -uc -b built"
+say "dpkg-buildpackage -us -uc -b as $(${as_user:-env} id -un): lintian --pedantic clean"
+rm -rf "$plain"
 
 # The installed package's own tests, on this machine as it is.
 autopkgtest --no-built-binaries "$deb" . -- null || fail "the installed package's tests failed"
