@@ -12,7 +12,7 @@ fail() { echo "check-version: $*" >&2; exit 1; }
 # A setting of the top CMakeLists.txt: set(NAME "VALUE").
 setting() { sed -n "s/^set($1 \"\\(.*\\)\")\$/\\1/p" CMakeLists.txt | head -n 1; }
 
-# project(Tandrel VERSION 1.0.0.0 ...): releases are its first three numbers.
+# project(NAME VERSION A.B.C.D ...): releases are its first three numbers, A.B.C.
 version=$(sed -n '/^project(/,/)/s/^ *VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt | head -n 1)
 release=$(echo "$version" | cut -d. -f1-3)
 date=$(setting TANDREL_RELEASE_DATE)
@@ -21,14 +21,14 @@ maintainer="$(setting TANDREL_DEVELOPER_NAME) <$(setting TANDREL_DEVELOPER_EMAIL
 [ -n "$release" ] || fail "no VERSION in the project() call of CMakeLists.txt"
 [ -n "$date" ] || fail "no TANDREL_RELEASE_DATE in CMakeLists.txt"
 [ -n "$package" ] || fail "no TANDREL_PACKAGE_NAME in CMakeLists.txt"
-# The sign-off's date as the changelog writes it: "14 Dec 2026", the day without a leading 0.
+# The sign-off's date as the changelog writes it: "D Mon YYYY", the day without a leading 0.
 want_date=$(LC_ALL=C date -u -d "$date" '+%-d %b %Y') || fail "TANDREL_RELEASE_DATE '$date' is no date"
 
 changelog=debian/changelog
-# The first line is the newest entry's: "tandrel (1.0.0-1) unstable; ...".
+# The first line is the newest entry's: "PACKAGE (A.B.C-REVISION) DISTRIBUTION; ...".
 name=$(sed -n '1s/^\([^ ]*\) .*/\1/p' "$changelog")
 newest=$(sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p' "$changelog")
-# The first sign-off line is the newest entry's: " -- NAME <ADDRESS>  Mon, 14 Dec 2026 ...".
+# The first sign-off line is the newest entry's: " -- NAME <ADDRESS>  Day, D Mon YYYY ...".
 signer=$(sed -n 's/^ -- \(.*>\)  .*/\1/p' "$changelog" | head -n 1)
 signed=$(sed -n 's/^ -- .*  [A-Z][a-z][a-z], 0*\([0-9]* [A-Z][a-z][a-z] [0-9]*\) .*/\1/p' \
     "$changelog" | head -n 1)

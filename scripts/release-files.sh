@@ -5,8 +5,8 @@
 #   scripts/release-files.sh deb OUT
 #     the Debian packages of debian/, built with dpkg-buildpackage from a copy of the tree in a
 #     folder of its own: tandrel_<version>_amd64.deb and its tandrel-dbgsym. On Debian NN the version is
-#     the changelog's with ~debNNu1 after it (1.0.0-1~deb13u1), the way packages from outside
-#     Debian are numbered: below Debian's own 1.0.0-1, and 12's below 13's.
+#     the changelog's with ~debNNu1 after it (A.B.C-1~deb13u1), the way packages from outside
+#     Debian are numbered: below Debian's own A.B.C-1, and 12's below 13's.
 #   scripts/release-files.sh windows OUT
 #     the Windows zip and installer (scripts/windows/package.sh, in build-win64/)
 # Every time in them is SOURCE_DATE_EPOCH, the commit's time (git log -1 --format=%ct); a copy

@@ -2,7 +2,7 @@
 # Makes every file of a release from the commit checked out here, into dist/:
 #   tandrel_<version>~deb13u1_amd64.deb for Debian 13, built from debian/ in a fresh Debian 13 root
 #   tandrel_<version>~deb12u1_amd64.deb for Debian 12, likewise in a fresh Debian 12 root
-#                                       (<version> is debian/changelog's: 1.0.0-1)
+#                                       (<version> is debian/changelog's, A.B.C-1)
 #   Tandrel-<release>-win64.zip         the Windows folder, and
 #   Tandrel-<release>-setup.exe         its installer, both cross-built in the Debian 13 root
 #                                       against the MinGW Qt 6.8 of the project's cache
