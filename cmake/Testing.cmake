@@ -57,7 +57,25 @@ function(tandrel_add_python_tests file)
         OUTPUT_VARIABLE names ERROR_VARIABLE error RESULT_VARIABLE status
         OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT status EQUAL 0 OR names STREQUAL "")
-        message(FATAL_ERROR "listing the cases of ${file} failed: ${error}")
+        # One broken test file must not stop the build of everything else: it becomes a test
+        # that fails, saying why, under the name of its file (screen_reader_test.py:
+        # ScreenReader.FileLoads).
+        get_filename_component(stem ${file} NAME_WE)
+        string(REGEX REPLACE "_test$" "" stem "${stem}")
+        string(REPLACE "_" ";" words "${stem}")
+        set(group "")
+        foreach(word IN LISTS words)
+            string(SUBSTRING "${word}" 0 1 first)
+            string(SUBSTRING "${word}" 1 -1 rest)
+            string(TOUPPER "${first}" first)
+            string(APPEND group "${first}${rest}")
+        endforeach()
+        message(WARNING "listing the cases of ${file} failed, so it is the failing test "
+            "${group}.FileLoads: ${error}")
+        add_test(NAME ${group}.FileLoads
+            COMMAND ${TANDREL_SYSTEM_PYTHON3} -B ${runner} ${file} --list)
+        set_tests_properties(${group}.FileLoads PROPERTIES LABELS "${arg_LABELS}")
+        return()
     endif()
     string(REPLACE "\n" ";" names "${names}")
     if(arg_EXCLUDE)
