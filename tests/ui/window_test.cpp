@@ -12,9 +12,12 @@
 #include "tandrel/data/calorie_table.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -737,6 +740,211 @@ private Q_SLOTS:
         pages()->setCurrentIndex(2);
         pages()->setCurrentIndex(1);
         QCOMPARE(notes()->toPlainText(), edited);
+    }
+
+    // Whatever puts text into the key box, the box holds one line: CR and LF go, every other
+    // character stays where it was.
+    void keyBoxHoldsOneLine_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("before"); // in the box, the caret at the middle
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("a copied result line, pasted") << "paste"
+                                                      << ""
+                                                      << "苹果脯\n"
+                                                      << "苹果脯";
+        QTest::newRow("from a Windows clipboard") << "paste"
+                                                  << ""
+                                                  << "苹果脯\r\n"
+                                                  << "苹果脯";
+        QTest::newRow("an old Mac's line end") << "paste"
+                                               << ""
+                                               << "苹果\r"
+                                               << "苹果";
+        QTest::newRow("blanks stay") << "paste"
+                                     << ""
+                                     << " 苹果 \r\n"
+                                     << " 苹果 ";
+        QTest::newRow("two lines run together") << "paste"
+                                                << ""
+                                                << "a\r\nb\n"
+                                                << "ab";
+        QTest::newRow("into the middle, the rest kept") << "paste"
+                                                        << "ab"
+                                                        << "x\ny"
+                                                        << "axyb";
+        QTest::newRow("only a line break") << "paste"
+                                           << "ab"
+                                           << "\r\n"
+                                           << "ab";
+        QTest::newRow("dropped") << "drop"
+                                 << ""
+                                 << "苹果脯\r\n"
+                                 << "苹果脯";
+        QTest::newRow("set by the program") << "set"
+                                            << ""
+                                            << "vc\n"
+                                            << "vc";
+        QTest::newRow("set by a screen reader") << "accessible"
+                                                << ""
+                                                << "\nvc\r\n"
+                                                << "vc";
+        QTest::newRow("inserted by a screen reader") << "insert"
+                                                     << "ab"
+                                                     << "x\r\n"
+                                                     << "axb";
+    }
+
+    void keyBoxHoldsOneLine()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, before);
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        QLineEdit* const box = this->key();
+        focus(box);
+        box->setText(before);
+        box->setCursorPosition(int(before.size() / 2));
+        QAccessibleInterface* const a = QAccessible::queryAccessibleInterface(box);
+        if (way == u"paste"_s) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else if (way == u"drop"_s) {
+            auto* data = new QMimeData;
+            data->setText(text);
+            const QPoint at = box->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(box, &enter);
+            QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(box, &drop);
+            delete data;
+        } else if (way == u"set"_s) {
+            box->setText(text);
+        } else if (way == u"accessible"_s) {
+            a->setText(QAccessible::Value, text);
+        } else if (way == u"insert"_s) {
+            a->editableTextInterface()->insertText(int(before.size() / 2), text);
+        }
+        QCOMPARE(box->text(), key);
+        button("Button1")->click();
+        if (key == u"苹果脯"_s)
+            QCOMPARE(results()->toPlainText(), u"336/100 (大卡/克) 苹果脯\n"_s);
+    }
+
+    void aCopiedResultLinePastedAsTheKeyFindsThatLine()
+    {
+        key()->setText(QStringLiteral("苹果"));
+        button("Button1")->click();
+        // The second line, selected with its line break as a keyboard user selects a line.
+        focus(results());
+        QTest::keyClick(results(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(results(), Qt::Key_Down);
+        QTest::keyClick(results(), Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(results(), Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY2(copied.endsWith(u'\n'), qPrintable(copied));
+        focus(key());
+        QTest::keyClick(key(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(key(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(key(), Qt::Key_Return);
+        QCOMPARE(results()->toPlainText(), copied);
+    }
+
+    // Undo covers the user's own edits: the lines a query put in stay, by key or by menu.
+    void undoInTheResultsBoxStopsAtTheQuerysLines_data()
+    {
+        QTest::addColumn<QString>("typed"); // by the user after the query, before the undo
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("right after a query") << "" << false;
+        QTest::newRow("right after a query, from the menu") << "" << true;
+        QTest::newRow("after typing") << "xy" << false;
+        QTest::newRow("after typing, from the menu") << "xy" << true;
+    }
+
+    void undoInTheResultsBoxStopsAtTheQuerysLines()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, byMenu);
+        results()->setPlainText(QStringLiteral("typed before"));
+        key()->setText(QStringLiteral("vc"));
+        button("Button1")->click();
+        focus(results());
+        QTest::keyClicks(results(), typed);
+        QCOMPARE(results()->toPlainText(), kVcLine + u'\n' + typed);
+        for (int i = 0; i < 3; ++i) {
+            if (byMenu) {
+                std::unique_ptr<QMenu> menu(results()->createStandardContextMenu());
+                QAction* const undo = menu->actions().first();
+                QCOMPARE(undo->isEnabled(), i == 0 && !typed.isEmpty());
+                undo->trigger();
+            } else {
+                QTest::keyClick(results(), Qt::Key_Z, Qt::ControlModifier);
+            }
+            QCOMPARE(results()->toPlainText(), kVcLine + u'\n');
+        }
+    }
+
+    // Shift+Enter is Enter in both multi-line boxes: a line break, never U+2028.
+    void shiftEnterStartsANewLine_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        const int shift = Qt::ShiftModifier;
+        QTest::newRow("results box") << "Memo_show" << int(Qt::Key_Return) << shift;
+        QTest::newRow("results box, keypad")
+            << "Memo_show" << int(Qt::Key_Enter) << int(shift | Qt::KeypadModifier);
+        QTest::newRow("notes box") << "Memo1" << int(Qt::Key_Return) << shift;
+        QTest::newRow("notes box, plain Enter")
+            << "Memo1" << int(Qt::Key_Return) << int(Qt::NoModifier);
+    }
+
+    void shiftEnterStartsANewLine()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto* const memo = get<QPlainTextEdit>(box.toLatin1());
+        focus(this->key());
+        pages()->setCurrentIndex(box == u"Memo1"_s ? 1 : 0);
+        memo->setPlainText(QStringLiteral("ab"));
+        focus(memo);
+        QTextCursor caret = memo->textCursor();
+        caret.setPosition(1);
+        memo->setTextCursor(caret);
+        const QString resultsBefore = results()->toPlainText();
+        QTest::keyClick(memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(memo->toPlainText(), u"a\nb"_s);
+        QCOMPARE(memo->document()->blockCount(), 2);
+        QCOMPARE(memo->textCursor().position(), 2);
+        if (memo != results())
+            QCOMPARE(results()->toPlainText(), resultsBefore);
+    }
+
+    // What a screen reader is told of the results box: the query's outcome while the box holds
+    // the query's lines, nothing once the user has changed them.
+    void resultsDescriptionFollowsTheirContent()
+    {
+        auto description = [this] {
+            return QAccessible::queryAccessibleInterface(results())->text(QAccessible::Description);
+        };
+        QCOMPARE(description(), QString());
+        key()->setText(QStringLiteral("苹果"));
+        button("Button1")->click();
+        QCOMPARE(description(), u"17 条结果"_s);
+        focus(results());
+        QTest::keyClick(results(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(results(), Qt::Key_Delete);
+        QVERIFY(results()->toPlainText().isEmpty());
+        QCOMPARE(description(), QString());
+        QTest::keyClick(results(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(description(), u"17 条结果"_s);
+        QTest::keyClicks(results(), QStringLiteral("x"));
+        QCOMPARE(description(), QString());
+        key()->setText(QStringLiteral("没有这种食物"));
+        button("Button1")->click();
+        QCOMPARE(description(), kNotice);
     }
 
     void linksOpenTheirAddresses_data()
