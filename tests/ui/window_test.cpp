@@ -947,6 +947,54 @@ private Q_SLOTS:
         QCOMPARE(description(), kNotice);
     }
 
+    // No control of a page that is not showing takes the focus, by a call of the program's, a
+    // screen reader's focus action, or a key; what it holds stays, and it is reachable again
+    // once its page shows.
+    void controlsOfPagesNotShowingTakeNoFocus_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("notes box from the query page") << 0 << "Memo1";
+        QTest::newRow("key box from the about page") << 2 << "Edit_SearchKey";
+        QTest::newRow("results box from the notes page") << 1 << "Memo_show";
+        QTest::newRow("query button from the about page") << 2 << "Button1";
+    }
+
+    void controlsOfPagesNotShowingTakeNoFocus()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, control);
+        auto* const target = get<QWidget>(control.toLatin1());
+        int home = 0;
+        while (!pages()->widget(home)->isAncestorOf(target))
+            ++home;
+        auto textOf = [target] {
+            if (auto* box = qobject_cast<QPlainTextEdit*>(target))
+                return box->toPlainText();
+            if (auto* box = qobject_cast<QLineEdit*>(target))
+                return box->text();
+            return QString();
+        };
+        const QString held = textOf();
+        pages()->setCurrentIndex(page);
+        focus(pages());
+        QWidget* const focused = QApplication::focusWidget();
+
+        target->setFocus(Qt::OtherFocusReason);
+        QAccessibleInterface* const a = QAccessible::queryAccessibleInterface(target);
+        if (a->actionInterface())
+            a->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QCOMPARE(textOf(), held);
+        QVERIFY(!a->state().focused);
+
+        pages()->setCurrentIndex(home);
+        target->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), target);
+        QCOMPARE(textOf(), held);
+    }
+
     void linksOpenTheirAddresses_data()
     {
         QTest::addColumn<QString>("control");
