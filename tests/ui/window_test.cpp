@@ -1195,6 +1195,34 @@ private Q_SLOTS:
         QCOMPARE(frame.top(), desktop.top() + desktop.height() / 2 - frame.height() / 2);
     }
 
+    // The middle by the halves of the desktop's and the window's sizes, each rounded down, and
+    // never off the desktop's left or top edge.
+    void centredByTheHalvesOfEachSize_data()
+    {
+        QTest::addColumn<QRect>("desktop");
+        QTest::addColumn<QSize>("outer");
+        QTest::addColumn<QPoint>("topLeft");
+        const QRect screen(0, 0, 1280, 800);
+        QTest::newRow("scale 1 under openbox") << screen << QSize(467, 346) << QPoint(407, 227);
+        QTest::newRow("scale 1.5") << screen << QSize(700, 509) << QPoint(290, 146);
+        QTest::newRow("scale 2") << screen << QSize(932, 671) << QPoint(174, 65);
+        QTest::newRow("odd desktop")
+            << QRect(0, 0, 1279, 799) << QSize(465, 325) << QPoint(407, 237);
+        QTest::newRow("a screen left of the first")
+            << QRect(-1280, 0, 2560, 800) << QSize(467, 346) << QPoint(-233, 227);
+        QTest::newRow("larger than the desktop") << screen << QSize(1397, 996) << QPoint(0, 0);
+        QTest::newRow("wider only, on a desktop that starts lower")
+            << QRect(0, 100, 1280, 800) << QSize(1300, 346) << QPoint(0, 327);
+    }
+
+    void centredByTheHalvesOfEachSize()
+    {
+        QFETCH(QRect, desktop);
+        QFETCH(QSize, outer);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(tandrel::ui::Form::centredOn(desktop, outer), topLeft);
+    }
+
     // A screen reader's "activate" on a link goes the mouse's way, so it opens the same address;
     // like the mouse, it cannot reach a link on a page that is not shown.
     void linksPressedByAScreenReader_data()
