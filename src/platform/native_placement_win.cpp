@@ -1,5 +1,6 @@
 #include "tandrel/platform/native_placement.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <windows.h>
 
@@ -26,9 +27,14 @@ std::optional<ScreenPixels> screenPixels(QWidget* window)
 void moveFrameTo(QWidget* window, QPoint frameTopLeft, QMargins)
 {
     // The window's rectangle is its frame.
-    if (const auto hwnd = reinterpret_cast<HWND>(window->internalWinId()))
-        SetWindowPos(hwnd, nullptr, frameTopLeft.x(), frameTopLeft.y(), 0, 0,
-            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const auto hwnd = reinterpret_cast<HWND>(window->internalWinId());
+    if (!hwnd)
+        return;
+    SetWindowPos(hwnd, nullptr, frameTopLeft.x(), frameTopLeft.y(), 0, 0,
+        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Qt hears of the move at once but tells the widget only from its event queue; shown before
+    // then, the widget would hand its old place back to the window.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace tandrel::platform
