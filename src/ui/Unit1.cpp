@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextDocument>
@@ -271,18 +272,22 @@ bool TForm1::linkMouse(QObject* link, QEvent* event)
 void TForm1::Button1Click()
 {
     ui::MemoLines results(Memo_show);
-    m_fillingResults = true;
-    results.clear();
-    const QString table = ui::MemoLines(Memo_Data).text();
-    const QString key = Edit_SearchKey->text();
-    const auto found = lookup::search(ui::view(table), ui::view(key));
-    if (found.empty())
-        results.append({ &data::kNoMatchNotice, 1 });
-    else
-        results.append(found);
-    m_fillingResults = false;
-    m_outcome = found.empty() ? ui::toQString(data::kNoMatchNotice)
-                              : QStringLiteral("%1 条结果").arg(found.size());
+    std::size_t count = 0;
+    {
+        // The box's changes while the query fills it are not the user's.
+        const QScopedValueRollback filling(m_fillingResults, true);
+        results.clear();
+        const QString table = ui::MemoLines(Memo_Data).text();
+        const QString key = Edit_SearchKey->text();
+        const auto found = lookup::search(ui::view(table), ui::view(key));
+        if (found.empty())
+            results.append({ &data::kNoMatchNotice, 1 });
+        else
+            results.append(found);
+        count = found.size();
+    }
+    m_outcome =
+        count == 0 ? ui::toQString(data::kNoMatchNotice) : QStringLiteral("%1 条结果").arg(count);
     tellScreenReaders();
 }
 
