@@ -16,12 +16,14 @@
 #include "tandrel/platform/frame_extents.h"
 #include "tandrel/platform/high_contrast.h"
 #include "tandrel/platform/shell_open.h"
+#include "text_boxes.h"
 
 #include <QAccessible>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextDocument>
@@ -61,6 +63,7 @@ TForm1::TForm1(Opener opener, QWidget* parent)
     fillContent();
     setLook();
     connectHandlers();
+    setTextRules();
     setTabOrder();
     ui::installPageFocusRules(PageControl1);
     // The tab strip is first in the tab order and takes the focus when the window is shown.
@@ -178,6 +181,17 @@ void TForm1::setTabOrder()
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+void TForm1::setTextRules()
+{
+    ui::keepToOneLine(Edit_SearchKey);
+    for (QPlainTextEdit* box : { Memo_show, Memo1 })
+        ui::makeShiftEnterANewLine(box);
+    // A query leaves the results box unmodified (MemoLines), so the first change of the user's
+    // marks it modified, and undoing every one of them marks it unmodified again.
+    connect(Memo_show->document(), &QTextDocument::modificationChanged, this,
+        [this](bool edited) { describeResults(edited); });
+}
+
 void TForm1::connectHandlers()
 {
     auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
@@ -258,29 +272,43 @@ bool TForm1::linkMouse(QObject* link, QEvent* event)
 void TForm1::Button1Click()
 {
     ui::MemoLines results(Memo_show);
-    results.clear();
-    const QString table = ui::MemoLines(Memo_Data).text();
-    const QString key = Edit_SearchKey->text();
-    const auto found = lookup::search(ui::view(table), ui::view(key));
-    if (found.empty())
-        results.append({ &data::kNoMatchNotice, 1 });
-    else
-        results.append(found);
-    tellScreenReaders(found.size());
+    std::size_t count = 0;
+    {
+        // The box's changes while the query fills it are not the user's.
+        const QScopedValueRollback filling(m_fillingResults, true);
+        results.clear();
+        const QString table = ui::MemoLines(Memo_Data).text();
+        const QString key = Edit_SearchKey->text();
+        const auto found = lookup::search(ui::view(table), ui::view(key));
+        if (found.empty())
+            results.append({ &data::kNoMatchNotice, 1 });
+        else
+            results.append(found);
+        count = found.size();
+    }
+    m_outcome =
+        count == 0 ? ui::toQString(data::kNoMatchNotice) : QStringLiteral("%1 条结果").arg(count);
+    tellScreenReaders();
 }
 
-void TForm1::tellScreenReaders(std::size_t found)
+void TForm1::tellScreenReaders()
 {
     // The caret stays after the last line, where a screen reader reaching the box reads an
     // empty line: the outcome goes into the box's description, which it reads on arrival, and,
     // where Qt can say it at once, into an announcement. Neither shows in the window.
-    const QString outcome =
-        found == 0 ? ui::toQString(data::kNoMatchNotice) : QStringLiteral("%1 条结果").arg(found);
-    Memo_show->setAccessibleDescription(outcome);
+    Memo_show->setAccessibleDescription(m_outcome);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent announcement(Memo_show, outcome);
+    QAccessibleAnnouncementEvent announcement(Memo_show, m_outcome);
     QAccessible::updateAccessibility(&announcement);
 #endif
+}
+
+void TForm1::describeResults(bool editedSince)
+{
+    // Once the user has changed the lines, a count of them may no longer hold, and the box's
+    // text speaks for itself: no description until it holds the query's lines again.
+    if (!m_fillingResults)
+        Memo_show->setAccessibleDescription(editedSince ? QString() : m_outcome);
 }
 
 void TForm1::Edit_SearchKeyDblClick() { Edit_SearchKey->clear(); }

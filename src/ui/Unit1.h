@@ -49,8 +49,10 @@ private:
     void colourLinks();
     void connectHandlers();
     void setTabOrder();
+    void setTextRules();
     void openVersioned(const char* site, const char* path);
-    void tellScreenReaders(std::size_t found);
+    void tellScreenReaders();
+    void describeResults(bool editedSince);
     bool linkMouse(QObject* link, QEvent* event);
 
     tandrel::ui::SkinData* SkinData1 = nullptr;
@@ -58,6 +60,9 @@ private:
     Opener m_open;
     // The link that took the last press, unless that press was a double-click's second.
     QObject* m_linkPressed = nullptr;
+    // How the last query ended, as a screen reader is told it; empty before the first.
+    QString m_outcome;
+    bool m_fillingResults = false;
 };
 
 // The global that names the main window, one variable per form as in the form-based toolkits this

@@ -1,12 +1,14 @@
 #include "form.h"
 
 #include "tandrel/platform/frame_extents.h"
+#include "tandrel/platform/native_placement.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 namespace tandrel::ui {
 namespace {
@@ -94,17 +96,20 @@ void Form::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+QPoint Form::centredOn(QRect desktop, QSize outer)
+{
+    return QPoint(
+        std::max(desktop.left() + desktop.width() / 2 - outer.width() / 2, desktop.left()),
+        std::max(desktop.top() + desktop.height() / 2 - outer.height() / 2, desktop.top()));
+}
+
 void Form::placeAtDesktopCentre()
 {
     const QScreen* screen = this->screen();
     if (!screen)
         return;
     const QRect desktop = screen->virtualGeometry();
-    const auto centred = [desktop](QSize outer) {
-        return QPoint(
-            std::max(desktop.left() + desktop.width() / 2 - outer.width() / 2, desktop.left()),
-            std::max(desktop.top() + desktop.height() / 2 - outer.height() / 2, desktop.top()));
-    };
+    const auto centred = [desktop](QSize outer) { return centredOn(desktop, outer); };
     // Placed first, the native window is made where it will show. Without a window manager
     // nothing moves it again, and on X11 Qt would otherwise have a move to catch up with, at the
     // price of a round trip to the server, before the window's first frame.
@@ -113,12 +118,30 @@ void Form::placeAtDesktopCentre()
     const auto centreFrame = [this, centred](QMargins frame) {
         if (!frame.isNull())
             move(centred(size().grownBy(frame)) + QPoint(frame.left(), frame.top()));
+        placeInScreenPixels();
     };
     // Centring the frame needs its size before the window is first shown. A window manager that
     // tells it late has the window move once, as soon as it does; where no one tells it, the
     // client area stays centred.
     if (const std::optional<QMargins> frame = platform::frameExtentsBeforeShow(this, centreFrame))
         centreFrame(*frame);
+    else
+        placeInScreenPixels();
+}
+
+void Form::placeInScreenPixels()
+{
+    // The halves are taken of the screen's own sizes: those in Qt's scaled pixels are rounded
+    // twice, and Qt places the window only in steps of the scale. Qt's own place above stays
+    // where the system does not say. Qt hands a widget's place to its native window only when
+    // it shows it, which would undo the move below: it is handed over now.
+    const auto pixels = platform::screenPixels(this);
+    if (!pixels)
+        return;
+    if (QWindow* w = windowHandle())
+        w->setGeometry(geometry());
+    platform::moveFrameTo(
+        this, centredOn(pixels->desktop, pixels->client.grownBy(pixels->frame)), pixels->frame);
 }
 
 } // namespace tandrel::ui

@@ -24,6 +24,10 @@ public:
     // together. Call it before the window is first shown.
     void placeAtDesktopCentre();
 
+    // Where a rectangle of size `outer` goes in the middle of `desktop`: each half rounded down,
+    // and never left of or above the desktop.
+    static QPoint centredOn(QRect desktop, QSize outer);
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,6 +35,7 @@ protected:
 
 private:
     void showDefaultFor(QWidget* focus);
+    void placeInScreenPixels();
 
     QPointer<QPushButton> m_default;
     QMetaObject::Connection m_focusWatch;

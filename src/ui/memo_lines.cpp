@@ -24,6 +24,10 @@ void MemoLines::append(std::span<const std::u16string_view> lines)
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(batch);
     m_box->setTextCursor(cursor);
+    // The program's filling is no edit of the user's: Undo starts from the lines as they now
+    // stand, and the box counts as unchanged.
+    m_box->document()->clearUndoRedoStacks();
+    m_box->document()->setModified(false);
 }
 
 } // namespace tandrel::ui

@@ -25,6 +25,8 @@ public:
 
     // Each line goes to the end of the box followed by a line break, and the caret ends up
     // after the last one. One edit for the whole batch keeps a long result quick to show.
+    // Afterwards the box's undo history is empty and its document unmodified, so that Undo and
+    // isModified() cover only what the user changes from then on.
     void append(std::span<const std::u16string_view> lines);
 
 private:

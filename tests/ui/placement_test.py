@@ -79,12 +79,9 @@ class Placement(harness.TestCase):
         time.sleep(0.5)
         last = client(window)
         self.assertEqual(first, last, "the window moved after it was shown")
-        off = self.off_centre(window)
-        # A frame whose width is odd in screen pixels cannot be centred to the pixel on a screen
-        # scaled by 2, where the window moves in steps of two.
-        slack = scale - 1
-        self.assertLessEqual(max(abs(off[0]), abs(off[1])), slack,
-                             f"the frame is off the centre by {off[0]}, {off[1]}")
+        # To the screen pixel at every scale: the halves are those of the sizes on the screen,
+        # whatever Qt's scaled coordinates can name.
+        self.assertEqual(self.off_centre(window), (0, 0), "the frame off the centre by")
 
     def check_under_a_late_window_manager(self, answer, frame_centred):
         """Under a stand-in that says it answers frame-extent requests, answers after `answer`
@@ -119,5 +116,17 @@ class Placement(harness.TestCase):
     def test_frame_centred_under_openbox_at_scale_two(self):
         self.check_centred(True, 2)
 
+    def test_frame_centred_under_openbox_at_scale_one_and_a_half(self):
+        self.check_centred(True, 1.5)
+
+    def test_frame_centred_under_openbox_at_scale_one_and_a_quarter(self):
+        self.check_centred(True, 1.25)
+
     def test_window_centred_without_a_window_manager(self):
         self.check_centred(False, 1)
+
+    def test_window_centred_without_a_window_manager_at_scale_two(self):
+        self.check_centred(False, 2)
+
+    def test_window_centred_without_a_window_manager_at_scale_one_and_a_half(self):
+        self.check_centred(False, 1.5)

@@ -12,9 +12,12 @@
 #include "tandrel/data/calorie_table.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -739,6 +742,259 @@ private Q_SLOTS:
         QCOMPARE(notes()->toPlainText(), edited);
     }
 
+    // Whatever puts text into the key box, the box holds one line: CR and LF go, every other
+    // character stays where it was.
+    void keyBoxHoldsOneLine_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("before"); // in the box, the caret at the middle
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("a copied result line, pasted") << "paste"
+                                                      << ""
+                                                      << "苹果脯\n"
+                                                      << "苹果脯";
+        QTest::newRow("from a Windows clipboard") << "paste"
+                                                  << ""
+                                                  << "苹果脯\r\n"
+                                                  << "苹果脯";
+        QTest::newRow("an old Mac's line end") << "paste"
+                                               << ""
+                                               << "苹果\r"
+                                               << "苹果";
+        QTest::newRow("blanks stay") << "paste"
+                                     << ""
+                                     << " 苹果 \r\n"
+                                     << " 苹果 ";
+        QTest::newRow("two lines run together") << "paste"
+                                                << ""
+                                                << "a\r\nb\n"
+                                                << "ab";
+        QTest::newRow("into the middle, the rest kept") << "paste"
+                                                        << "ab"
+                                                        << "x\ny"
+                                                        << "axyb";
+        QTest::newRow("only a line break") << "paste"
+                                           << "ab"
+                                           << "\r\n"
+                                           << "ab";
+        QTest::newRow("dropped") << "drop"
+                                 << ""
+                                 << "苹果脯\r\n"
+                                 << "苹果脯";
+        QTest::newRow("set by the program") << "set"
+                                            << ""
+                                            << "vc\n"
+                                            << "vc";
+        QTest::newRow("set by a screen reader") << "accessible"
+                                                << ""
+                                                << "\nvc\r\n"
+                                                << "vc";
+        QTest::newRow("inserted by a screen reader") << "insert"
+                                                     << "ab"
+                                                     << "x\r\n"
+                                                     << "axb";
+    }
+
+    void keyBoxHoldsOneLine()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, before);
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        QLineEdit* const box = this->key();
+        focus(box);
+        box->setText(before);
+        box->setCursorPosition(int(before.size() / 2));
+        QAccessibleInterface* const a = QAccessible::queryAccessibleInterface(box);
+        if (way == u"paste"_s) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else if (way == u"drop"_s) {
+            auto* data = new QMimeData;
+            data->setText(text);
+            const QPoint at = box->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(box, &enter);
+            QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(box, &drop);
+            delete data;
+        } else if (way == u"set"_s) {
+            box->setText(text);
+        } else if (way == u"accessible"_s) {
+            a->setText(QAccessible::Value, text);
+        } else if (way == u"insert"_s) {
+            a->editableTextInterface()->insertText(int(before.size() / 2), text);
+        }
+        QCOMPARE(box->text(), key);
+        button("Button1")->click();
+        if (key == u"苹果脯"_s)
+            QCOMPARE(results()->toPlainText(), u"336/100 (大卡/克) 苹果脯\n"_s);
+    }
+
+    void aCopiedResultLinePastedAsTheKeyFindsThatLine()
+    {
+        key()->setText(QStringLiteral("苹果"));
+        button("Button1")->click();
+        // The second line, selected with its line break as a keyboard user selects a line.
+        focus(results());
+        QTest::keyClick(results(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(results(), Qt::Key_Down);
+        QTest::keyClick(results(), Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(results(), Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY2(copied.endsWith(u'\n'), qPrintable(copied));
+        focus(key());
+        QTest::keyClick(key(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(key(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(key(), Qt::Key_Return);
+        QCOMPARE(results()->toPlainText(), copied);
+    }
+
+    // Undo covers the user's own edits: the lines a query put in stay, by key or by menu.
+    void undoInTheResultsBoxStopsAtTheQuerysLines_data()
+    {
+        QTest::addColumn<QString>("typed"); // by the user after the query, before the undo
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("right after a query") << "" << false;
+        QTest::newRow("right after a query, from the menu") << "" << true;
+        QTest::newRow("after typing") << "xy" << false;
+        QTest::newRow("after typing, from the menu") << "xy" << true;
+    }
+
+    void undoInTheResultsBoxStopsAtTheQuerysLines()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, byMenu);
+        results()->setPlainText(QStringLiteral("typed before"));
+        key()->setText(QStringLiteral("vc"));
+        button("Button1")->click();
+        focus(results());
+        QTest::keyClicks(results(), typed);
+        QCOMPARE(results()->toPlainText(), kVcLine + u'\n' + typed);
+        for (int i = 0; i < 3; ++i) {
+            if (byMenu) {
+                std::unique_ptr<QMenu> menu(results()->createStandardContextMenu());
+                QAction* const undo = menu->actions().first();
+                QCOMPARE(undo->isEnabled(), i == 0 && !typed.isEmpty());
+                undo->trigger();
+            } else {
+                QTest::keyClick(results(), Qt::Key_Z, Qt::ControlModifier);
+            }
+            QCOMPARE(results()->toPlainText(), kVcLine + u'\n');
+        }
+    }
+
+    // Shift+Enter is Enter in both multi-line boxes: a line break, never U+2028.
+    void shiftEnterStartsANewLine_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        const int shift = Qt::ShiftModifier;
+        QTest::newRow("results box") << "Memo_show" << int(Qt::Key_Return) << shift;
+        QTest::newRow("results box, keypad")
+            << "Memo_show" << int(Qt::Key_Enter) << int(shift | Qt::KeypadModifier);
+        QTest::newRow("notes box") << "Memo1" << int(Qt::Key_Return) << shift;
+        QTest::newRow("notes box, plain Enter")
+            << "Memo1" << int(Qt::Key_Return) << int(Qt::NoModifier);
+    }
+
+    void shiftEnterStartsANewLine()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto* const memo = get<QPlainTextEdit>(box.toLatin1());
+        focus(this->key());
+        pages()->setCurrentIndex(box == u"Memo1"_s ? 1 : 0);
+        memo->setPlainText(QStringLiteral("ab"));
+        focus(memo);
+        QTextCursor caret = memo->textCursor();
+        caret.setPosition(1);
+        memo->setTextCursor(caret);
+        const QString resultsBefore = results()->toPlainText();
+        QTest::keyClick(memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(memo->toPlainText(), u"a\nb"_s);
+        QCOMPARE(memo->document()->blockCount(), 2);
+        QCOMPARE(memo->textCursor().position(), 2);
+        if (memo != results())
+            QCOMPARE(results()->toPlainText(), resultsBefore);
+    }
+
+    // What a screen reader is told of the results box: the query's outcome while the box holds
+    // the query's lines, nothing once the user has changed them.
+    void resultsDescriptionFollowsTheirContent()
+    {
+        auto description = [this] {
+            return QAccessible::queryAccessibleInterface(results())->text(QAccessible::Description);
+        };
+        QCOMPARE(description(), QString());
+        key()->setText(QStringLiteral("苹果"));
+        button("Button1")->click();
+        QCOMPARE(description(), u"17 条结果"_s);
+        focus(results());
+        QTest::keyClick(results(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(results(), Qt::Key_Delete);
+        QVERIFY(results()->toPlainText().isEmpty());
+        QCOMPARE(description(), QString());
+        QTest::keyClick(results(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(description(), u"17 条结果"_s);
+        QTest::keyClicks(results(), QStringLiteral("x"));
+        QCOMPARE(description(), QString());
+        key()->setText(QStringLiteral("没有这种食物"));
+        button("Button1")->click();
+        QCOMPARE(description(), kNotice);
+    }
+
+    // No control of a page that is not showing takes the focus, by a call of the program's, a
+    // screen reader's focus action, or a key; what it holds stays, and it is reachable again
+    // once its page shows.
+    void controlsOfPagesNotShowingTakeNoFocus_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("notes box from the query page") << 0 << "Memo1";
+        QTest::newRow("key box from the about page") << 2 << "Edit_SearchKey";
+        QTest::newRow("results box from the notes page") << 1 << "Memo_show";
+        QTest::newRow("query button from the about page") << 2 << "Button1";
+    }
+
+    void controlsOfPagesNotShowingTakeNoFocus()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, control);
+        auto* const target = get<QWidget>(control.toLatin1());
+        int home = 0;
+        while (!pages()->widget(home)->isAncestorOf(target))
+            ++home;
+        auto textOf = [target] {
+            if (auto* box = qobject_cast<QPlainTextEdit*>(target))
+                return box->toPlainText();
+            if (auto* box = qobject_cast<QLineEdit*>(target))
+                return box->text();
+            return QString();
+        };
+        const QString held = textOf();
+        pages()->setCurrentIndex(page);
+        focus(pages());
+        QWidget* const focused = QApplication::focusWidget();
+
+        target->setFocus(Qt::OtherFocusReason);
+        QAccessibleInterface* const a = QAccessible::queryAccessibleInterface(target);
+        if (a->actionInterface())
+            a->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QCOMPARE(textOf(), held);
+        QVERIFY(!a->state().focused);
+
+        pages()->setCurrentIndex(home);
+        target->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), target);
+        QCOMPARE(textOf(), held);
+    }
+
     void linksOpenTheirAddresses_data()
     {
         QTest::addColumn<QString>("control");
@@ -937,6 +1193,34 @@ private Q_SLOTS:
         const QRect frame = form->frameGeometry();
         QCOMPARE(frame.left(), desktop.left() + desktop.width() / 2 - frame.width() / 2);
         QCOMPARE(frame.top(), desktop.top() + desktop.height() / 2 - frame.height() / 2);
+    }
+
+    // The middle by the halves of the desktop's and the window's sizes, each rounded down, and
+    // never off the desktop's left or top edge.
+    void centredByTheHalvesOfEachSize_data()
+    {
+        QTest::addColumn<QRect>("desktop");
+        QTest::addColumn<QSize>("outer");
+        QTest::addColumn<QPoint>("topLeft");
+        const QRect screen(0, 0, 1280, 800);
+        QTest::newRow("scale 1 under openbox") << screen << QSize(467, 346) << QPoint(407, 227);
+        QTest::newRow("scale 1.5") << screen << QSize(700, 509) << QPoint(290, 146);
+        QTest::newRow("scale 2") << screen << QSize(932, 671) << QPoint(174, 65);
+        QTest::newRow("odd desktop")
+            << QRect(0, 0, 1279, 799) << QSize(465, 325) << QPoint(407, 237);
+        QTest::newRow("a screen left of the first")
+            << QRect(-1280, 0, 2560, 800) << QSize(467, 346) << QPoint(-233, 227);
+        QTest::newRow("larger than the desktop") << screen << QSize(1397, 996) << QPoint(0, 0);
+        QTest::newRow("wider only, on a desktop that starts lower")
+            << QRect(0, 100, 1280, 800) << QSize(1300, 346) << QPoint(0, 327);
+    }
+
+    void centredByTheHalvesOfEachSize()
+    {
+        QFETCH(QRect, desktop);
+        QFETCH(QSize, outer);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(tandrel::ui::Form::centredOn(desktop, outer), topLeft);
     }
 
     // A screen reader's "activate" on a link goes the mouse's way, so it opens the same address;

@@ -70,7 +70,8 @@ class UiAutomation(Scenario):
         (control type, name, automation id, whether it takes the focus), nothing hidden among
         them; the focus changes over a whole Tab cycle; the accessibility rules over every
         element; and the results box's description before any query and after a match, a match
-        in another case and a miss. Then 退出, clicked where UIA says it is, ends the window.
+        in another case, a key pasted with a line break and a miss, and once the user has emptied
+        the box and after Undo. Then 退出, clicked where UIA says it is, ends the window.
         The announcement Qt raises at the end of a query cannot be checked in a client: Wine's
         UiaRaiseNotificationEvent is a stub that delivers nothing. It only writes its arguments
         to the program's own +uiautomation trace, which is read here instead."""
@@ -98,11 +99,18 @@ class UiAutomation(Scenario):
         # Back on the query page, into the key box; each key goes in through the clipboard, as
         # in the query scenario, in place of the one before.
         self.keys(window, "Left", "Left", "Tab")
-        outcomes = [("苹果", "17 条结果"), ("vc", "1 条结果"), ("没有这种食物", NOTICE)]
+        # A key with a line break, as a copied result line carries, is that line.
+        outcomes = [("苹果", "17 条结果"), ("vc", "1 条结果"), ("苹果脯\n", "1 条结果"),
+                    ("没有这种食物", NOTICE)]
         for key, description in outcomes:
             self.put_clipboard(key)
             self.keys(window, "ctrl+a", "ctrl+v", "Return")
-            self.expect_description(f"after {key}", description)
+            self.expect_description(f"after {key!r}", description)
+        # Emptied by the user, the box states no outcome; Undo brings the lines and it back.
+        self.keys(window, "Tab", "Tab", "ctrl+a", "Delete")
+        self.expect_description("once the user has emptied the box", "")
+        self.keys(window, "ctrl+z")
+        self.expect_description("after Undo", NOTICE)
 
         self.click("退出")
         self.assertEqual(started.wait(30, "the click on 退出"), 0,

@@ -99,9 +99,10 @@ class WindowFromZip(Scenario):
     def test_window_looks(self):
         """The zip's window at 96, 120 and 144 dpi (Windows' 100, 125 and 150 %), each after a
         query for 苹果, shot to dist/wine-window-DPI.png: to be looked at, and compared from one
-        Qt release to the next. Each size follows the scale within 2 %. Then once more at 96 dpi
-        with Wine presenting itself as Windows 11, where Qt 6.8 picks its Windows 11 style: the
-        skin keeps its look there, pixel for pixel (dist/wine-window-96-win11.png)."""
+        Qt release to the next. Each opens with its frame centred on the desktop to the pixel, and
+        each size follows the scale within 2 %. Then once more at 96 dpi with Wine presenting
+        itself as Windows 11, where Qt 6.8 picks its Windows 11 style: the skin keeps its look
+        there, pixel for pixel (dist/wine-window-96-win11.png)."""
         sizes = {}
         for dpi in (96, 120, 144):
             shot = os.path.join(self.dist, f"wine-window-{dpi}.png")
@@ -133,6 +134,17 @@ class WindowFromZip(Scenario):
         # next program starts a new one.
         self.prefix.idle(f"setting {dpi} dpi")
         started, window = self.start_window(self.exe, f"tandrel.exe at {dpi} dpi")
+        # The frame is Windows' own, which Wine without a window manager does not draw: its
+        # place comes from Windows. Centred by the halves of the desktop's and the frame's
+        # sizes in screen pixels.
+        status, said = self.uia_probe("place")
+        if status != 0:
+            self.fail_at(f"uia_probe.exe place at {dpi} dpi", said)
+        x, y, width, height, desktop_width, desktop_height = (int(n) for n in said.split())
+        self.assertEqual((x, y), (desktop_width // 2 - width // 2,
+                                  desktop_height // 2 - height // 2),
+                         f"the {width}x{height} frame's place at {dpi} dpi")
+        self.say(f"{dpi} dpi: the {width}x{height} frame at {x},{y}")
         self.query_apple(window, f" at {dpi} dpi")
         # Ctrl+Home (nothing selected) and back to 查询, where no caret blinks to make two shots
         # differ.

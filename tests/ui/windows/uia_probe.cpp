@@ -14,6 +14,9 @@
 //   uia_probe.exe focus N SECONDS    prints "listening", then the first N focus changes; exit 1
 //                                    when they have not all come within SECONDS
 //   uia_probe.exe centre NAME        the screen point at the middle of the one element named NAME
+//   uia_probe.exe place              the window's outer rectangle, frame included, and the
+//                                    desktop's size: "x y width height desktop-width
+//                                    desktop-height", from Win32 rather than UI Automation
 
 #include <atomic>
 #include <cstdio>
@@ -412,6 +415,24 @@ int centre(Session& s, const std::string& name)
     return 0;
 }
 
+int place()
+{
+    // Screen pixels, whatever this program's own density. UI Automation gives the window's
+    // client area; the frame's rectangle is the window's own.
+    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    RECT r {};
+    const HWND hwnd = FindWindowW(nullptr, L"Tandrel");
+    if (!hwnd || !GetWindowRect(hwnd, &r)) {
+        say("no window titled Tandrel");
+        return 1;
+    }
+    say(std::to_string(r.left) + " " + std::to_string(r.top) + " "
+        + std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top) + " "
+        + std::to_string(GetSystemMetrics(SM_CXVIRTUALSCREEN)) + " "
+        + std::to_string(GetSystemMetrics(SM_CYVIRTUALSCREEN)));
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -436,8 +457,11 @@ int wmain(int argc, wchar_t** argv)
             status = focus(s, std::stoi(args[1]), std::stoi(args[2]));
         else if (args.size() == 2 && args[0] == "centre")
             status = centre(s, args[1]);
+        else if (args.size() == 1 && args[0] == "place")
+            status = place();
         else
-            say("usage: uia_probe tree | rules | description ID | focus N SECONDS | centre NAME");
+            say("usage: uia_probe tree | rules | description ID | focus N SECONDS | centre NAME"
+                " | place");
     }
     CoUninitialize();
     return status;
