@@ -32,7 +32,8 @@ publisher=$(build_setting "$build" TANDREL_DEVELOPER_NAME)
 dist=$build/dist
 stage=$dist/stage/$product
 rm -rf "$dist"
-mkdir -p "$stage/platforms" "$stage/styles" "$stage/licenses/Qt"
+mkdir -p "$stage/platforms" "$stage/styles" "$stage/licenses/Qt" "$stage/licenses/GCC" \
+    "$stage/licenses/MinGW-w64"
 
 cp "$build/bin/tandrel.exe" "$build/bin/tandrel-lookup.exe" "$stage/"
 cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$stage/"
@@ -51,6 +52,31 @@ sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
 for f in "$qt"/licenses/*.txt; do
     sed 's/$/\r/' "$f" >"$stage/licenses/Qt/${f##*/}"
 done
+# The run-time DLLs' notices, from the Debian packages they come from: libstdc++ and libgcc are
+# GCC's, GPL 3 with the GCC Runtime Library Exception (its text is in GCC's copyright file, the
+# GPL's beside it); winpthreads is MinGW-w64's, under the Expat and BSD licences of MinGW-w64's
+# copyright file, which also covers the MinGW-w64 run-time every program links statically.
+gcc_package=$(dpkg-query -S "$gcc_dir/libstdc++-6.dll" | cut -d: -f1)
+mingw_package=$(dpkg-query -S "/usr/$triplet/lib/libwinpthread-1.dll" | cut -d: -f1)
+sed 's/$/\r/' "/usr/share/doc/$gcc_package/copyright" >"$stage/licenses/GCC/copyright.txt"
+sed 's/$/\r/' /usr/share/common-licenses/GPL-3 >"$stage/licenses/GCC/GPL-3.txt"
+sed 's/$/\r/' "/usr/share/doc/$mingw_package/copyright" >"$stage/licenses/MinGW-w64/copyright.txt"
+version_of() { dpkg-query -W -f='${Version}' "$1"; }
+source_of() { dpkg-query -W -f='${source:Package} ${source:Version}' "$1"; }
+sources_link() { echo "https://sources.debian.org/src/$(source_of "$1" | tr ' ' /)/"; }
+sed 's/$/\r/' >"$stage/licenses/RUNTIMES.txt" <<EOF
+libstdc++-6.dll and libgcc_s_seh-1.dll are GCC's C++ and support run-time libraries, under the
+GNU General Public License version 3 (GCC/GPL-3.txt) with the GCC Runtime Library Exception
+(in GCC/copyright.txt). They come from Debian's package $gcc_package
+$(version_of "$gcc_package"), built from the source package $(source_of "$gcc_package"):
+$(sources_link "$gcc_package")
+
+libwinpthread-1.dll is winpthreads, MinGW-w64's threads library, under the Expat licence, and
+the BSD licence for its pthread.h (MinGW-w64/copyright.txt). The MinGW-w64 run-time that
+tandrel.exe and tandrel-lookup.exe link statically is under the licences of the same file. They
+come from Debian's package $mingw_package $(version_of "$mingw_package"), built from the
+source package $(source_of "$mingw_package"): $(sources_link "$mingw_package")
+EOF
 # A linked PE file needs no symbol table at all: its imports and exports have tables of their own.
 find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec "$triplet-strip" --strip-all {} +
 
