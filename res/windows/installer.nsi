@@ -7,6 +7,9 @@
 ;   OUTFILE   the installer to write         ICON      res/windows/tandrel.ico
 ;   FILES / DIRS  include files listing what STAGE holds (INSTALLED_FILE and INSTALLED_DIR lines)
 ;   SIZE_KB   what STAGE holds, for Add/Remove Programs
+;   MAKER     the maker's name, TANDREL_MAKER_NAME, the version block's CompanyName
+;   COPYRIGHT the copyright line, TANDREL_COPYRIGHT       SITE  the maker's site, TANDREL_MAKER_SITE
+;   UPDATE_URL the page of newer releases, the address the window's update link opens
 ; Both the installer and the uninstaller take /S for a silent run. Either refuses, before it
 ; changes anything: without administrator rights, and while Tandrel runs (Windows will not
 ; replace or delete a running program and the DLLs it has loaded): interactively it asks to close
@@ -39,6 +42,10 @@ AllowSkipFiles off
 !endif
 !ifndef PUBLISHER
     !error "PUBLISHER is not given: build the installer with scripts/windows/package.sh, which passes TANDREL_DEVELOPER_NAME"
+!endif
+!ifdef MAKER & COPYRIGHT & SITE & UPDATE_URL
+!else
+    !error "MAKER, COPYRIGHT, SITE or UPDATE_URL is not given: build the installer with scripts/windows/package.sh"
 !endif
 !define MUTEX "${PRODUCT}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
@@ -75,7 +82,9 @@ VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} ${VERSION} setup"
-VIAddVersionKey /LANG=0 "LegalCopyright" "MIT licence"
+VIAddVersionKey /LANG=0 "CompanyName" "${MAKER}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "${COPYRIGHT}"
+VIAddVersionKey /LANG=0 "OriginalFilename" "${PRODUCT}-${VERSION}-setup.exe"
 
 ; The first thing in the chosen folder that Tandrel does not install, for the refusal's message.
 Var Foreign
@@ -585,6 +594,9 @@ Section "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${SITE}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "HelpLink" "${SITE}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "URLUpdateInfo" "${UPDATE_URL}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tandrel.exe"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'

@@ -28,6 +28,12 @@ version=$(build_setting "$build" TANDREL_RELEASE)
 # program's own.
 product=$(build_setting "$build" TANDREL_PRODUCT_NAME)
 publisher=$(build_setting "$build" TANDREL_DEVELOPER_NAME)
+maker=$(build_setting "$build" TANDREL_MAKER_NAME)
+copyright=$(build_setting "$build" TANDREL_COPYRIGHT)
+site=$(build_setting "$build" TANDREL_MAKER_SITE)
+# Add/Remove Programs' "update information" is the page the window's update link opens for the
+# version it starts with.
+update_url="$site/XiaZai/?cls=12&qq=$(build_setting "$build" TANDREL_PRODUCT_WORD)$(build_setting "$build" TANDREL_VERSION_TEXT)"
 
 dist=$build/dist
 stage=$dist/stage/$product
@@ -109,6 +115,7 @@ dirs=$dist/installed-dirs.nsh
 # The files' own sizes, which are the same on every file system.
 size_kb=$(find "$stage" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d", (s + 1023) / 1024 }')
 makensis -V2 -INPUTCHARSET UTF8 -DPRODUCT="$product" -DPUBLISHER="$publisher" \
+    -DMAKER="$maker" -DCOPYRIGHT="$copyright" -DSITE="$site" -DUPDATE_URL="$update_url" \
     -DVERSION="$version" -DSTAGE="$root/$stage" -DICON="$root/res/windows/tandrel.ico" \
     -DOUTFILE="$root/$dist/$product-$version-setup.exe" -DFILES="$root/$files" -DDIRS="$root/$dirs" \
     -DSIZE_KB="$size_kb" res/windows/installer.nsi

@@ -58,6 +58,24 @@ class InstallerScenario(Scenario):
         self.assertTrue(written_at is None or written_at > set_at,
                         f"setup wrote a file under {folder} before it set the folder's rights")
 
+    def make_setup(self, version, stage, files, outfile):
+        """Builds a setup of another release, of version, from the stage folder and the
+        installed-files list files, as scripts/windows/package.sh would build it."""
+        b = self.build
+        source = b["source_dir"]
+        update = f"{b['maker']}/XiaZai/?cls=12&qq={b['product_word']}{b['version_text']}"
+        made = subprocess.run(
+            ["makensis", "-V1", "-INPUTCHARSET", "UTF8", f"-DPRODUCT={self.product}",
+             f"-DPUBLISHER={b['publisher']}", f"-DMAKER={b['maker_name']}",
+             f"-DCOPYRIGHT={b['copyright']}", f"-DSITE={b['maker']}", f"-DUPDATE_URL={update}",
+             f"-DVERSION={version}", f"-DSTAGE={stage}",
+             f"-DICON={source}/res/windows/tandrel.ico", f"-DOUTFILE={outfile}",
+             f"-DFILES={files}", f"-DDIRS={self.dist}/installed-dirs.nsh",
+             "-DSIZE_KB=1", f"{source}/res/windows/installer.nsi"],
+            capture_output=True, text=True, timeout=300)
+        self.assertEqual(made.returncode, 0,
+                         f"could not build the setup of {version}: {made.stdout}{made.stderr}")
+
     def tree(self, folder):
         """Every file and folder under folder, and the files' sums."""
         paths = ["."]
@@ -123,7 +141,9 @@ class Installer(InstallerScenario):
     """Scenarios that start from a prefix with nothing installed."""
 
     def test_silent_install(self):
-        """Setup /S installs the zip's files, the Start-menu shortcut and the uninstall entry."""
+        """Setup /S installs the zip's files, the Start-menu shortcut and the uninstall entry,
+        which names the maker's site for information and help, and the page the window's update
+        link opens for updates."""
         if self.run_setup("setup /S", "/S"):
             self.fail_at("setup /S", "the installer failed")
         self.prefix.idle("setup /S")
@@ -133,8 +153,15 @@ class Installer(InstallerScenario):
         self.installed_like_zip(self.dir, "setup /S")
         self.assertTrue(os.path.isfile(self.link), f"no Start-menu shortcut {self.link}")
         self.assertIsNotNone(self.entry("/v", "UninstallString"), f"no uninstall entry {self.key}")
+        b = self.build
+        update = f"{b['maker']}/XiaZai/?cls=12&qq={b['product_word']}{b['version_text']}"
+        for value, want in (("URLInfoAbout", b["maker"]), ("HelpLink", b["maker"]),
+                            ("URLUpdateInfo", update)):
+            self.assertRegex(self.entry("/v", value) or "",
+                             rf"(?m)^ *{value} +REG_SZ +{re.escape(want)}\r?$",
+                             f"the uninstall entry's {value} is not {want}")
         self.say(f"installed silently: {len(self.files_in(self.dir))} files, the shortcut and "
-                 "the uninstall entry")
+                 "the uninstall entry with its addresses")
 
     def test_install_into_user_folder(self):
         """Setup /D= installs into a folder outside Program Files, which it gives the rights of
@@ -262,16 +289,7 @@ class Installer(InstallerScenario):
             files = f.read()
         with open(os.path.join(old, "files.nsh"), "w", encoding="utf-8") as f:
             f.write(files + '    !insertmacro INSTALLED_FILE "licenses\\dropped.txt"\n')
-        source = b["source_dir"]
-        made = subprocess.run(
-            ["makensis", "-V1", "-INPUTCHARSET", "UTF8", f"-DPRODUCT={self.product}",
-             f"-DPUBLISHER={b['publisher']}", "-DVERSION=0.9.0", f"-DSTAGE={old_stage}",
-             f"-DICON={source}/res/windows/tandrel.ico", f"-DOUTFILE={old}/setup.exe",
-             f"-DFILES={old}/files.nsh", f"-DDIRS={self.dist}/installed-dirs.nsh",
-             "-DSIZE_KB=1", f"{source}/res/windows/installer.nsi"],
-            capture_output=True, text=True, timeout=300)
-        self.assertEqual(made.returncode, 0,
-                         f"could not build the older release's setup: {made.stdout}{made.stderr}")
+        self.make_setup("0.9.0", old_stage, f"{old}/files.nsh", f"{old}/setup.exe")
         self.assertEqual(self.run_setup("the older release's setup /S", "/S",
                                         exe=os.path.join(old, "setup.exe")), 0,
                          "the older release's setup: exit code")
