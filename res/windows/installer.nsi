@@ -10,6 +10,8 @@
 ;   MAKER     the maker's name, TANDREL_MAKER_NAME, the version block's CompanyName
 ;   COPYRIGHT the copyright line, TANDREL_COPYRIGHT       SITE  the maker's site, TANDREL_MAKER_SITE
 ;   UPDATE_URL the page of newer releases, the address the window's update link opens
+;   SIGN      (optional) scripts/windows/sign.sh, which signs the uninstaller as it is written
+;             into the installer, and the installer itself once written
 ; Both the installer and the uninstaller take /S for a silent run. Either refuses, before it
 ; changes anything: without administrator rights, and while Tandrel runs (Windows will not
 ; replace or delete a running program and the DLLs it has loaded): interactively it asks to close
@@ -72,6 +74,11 @@ AllowSkipFiles off
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
+!ifdef SIGN
+    ; makensis stops when either fails.
+    !uninstfinalize '"${SIGN}" Uninstall.exe "%1"' = 0
+    !finalize '"${SIGN}" "${PRODUCT}-${VERSION}-setup.exe" "%1"' = 0
+!endif
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
 ; An upgrade goes where the installed copy is, unless /D= or the directory page says otherwise.
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"

@@ -22,6 +22,17 @@ export SOURCE_DATE_EPOCH LC_ALL=C.UTF-8 TZ=UTC
 umask 022
 
 scripts/ensure-packages.sh --for windows-package
+# Signed when a certificate and key are given, or signatures to attach (scripts/windows/sign.sh).
+sign=
+if [ -n "${TANDREL_SIGN_CERT:-}${TANDREL_SIGN_KEY:-}${TANDREL_SIGNATURES:-}" ]; then
+    sign=$root/scripts/windows/sign.sh
+    scripts/ensure-packages.sh --for windows-sign
+    case ${TANDREL_SIGNATURES:-} in
+    '' | /*) ;;
+    *) TANDREL_SIGNATURES=$root/$TANDREL_SIGNATURES ;;
+    esac
+    export TANDREL_SIGNATURES
+fi
 qt=$(scripts/windows/build.sh | tail -n 1)
 version=$(build_setting "$build" TANDREL_RELEASE)
 # The installer's name for the product, and the single-instance mutex it looks for, are the
@@ -97,6 +108,11 @@ done | sort -u | while read -r dll; do
 done)
 [ -z "$missing" ] || fail "imported but not shipped: $missing"
 
+# Signed once stripped, before they are packed: the zip and the installer hold the signed files.
+if [ -n "$sign" ]; then
+    for program in tandrel.exe tandrel-lookup.exe; do "$sign" "$program" "$stage/$program"; done
+fi
+
 chmod -R u=rwX,go=rX "$dist/stage"
 find "$dist/stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 (cd "$dist/stage" && find "$product" | sort | zip -q9X -@ "$root/$dist/$product-$version-win64.zip")
@@ -118,7 +134,7 @@ makensis -V2 -INPUTCHARSET UTF8 -DPRODUCT="$product" -DPUBLISHER="$publisher" \
     -DMAKER="$maker" -DCOPYRIGHT="$copyright" -DSITE="$site" -DUPDATE_URL="$update_url" \
     -DVERSION="$version" -DSTAGE="$root/$stage" -DICON="$root/res/windows/tandrel.ico" \
     -DOUTFILE="$root/$dist/$product-$version-setup.exe" -DFILES="$root/$files" -DDIRS="$root/$dirs" \
-    -DSIZE_KB="$size_kb" res/windows/installer.nsi
+    -DSIZE_KB="$size_kb" ${sign:+-DSIGN="$sign"} res/windows/installer.nsi
 
 echo "package: the folder holds $(find "$stage" -type f | wc -l) files, $(du -sh "$stage" | cut -f1)"
 # Each program's and DLL's share of the download, for the CI log.

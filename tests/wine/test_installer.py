@@ -8,6 +8,7 @@ import shutil
 import subprocess
 
 from harness import until as wait_until
+from harness.cannot_run import cannot_run, require_programs
 from wine.scenario import Scenario
 
 # Owned by Administrators; SYSTEM and Administrators in full control, Users read and execute;
@@ -307,6 +308,34 @@ class Installer(InstallerScenario):
         self.uninstall(self.dir_win, self.dir)
         self.say(f"setup over an older release removed the file it had dropped; the entry names "
                  f"{b['version']}")
+
+    def test_signed_setup(self):
+        """A setup signed with Authenticode (TANDREL_SIGN_CERT and TANDREL_SIGN_KEY, as CI signs
+        with a throw-away certificate whose root TANDREL_SIGN_CA names) installs silently, and
+        what it installs, the window, the tool and the uninstaller, carries signatures that
+        verify against that root, as setup's own does; then the signed uninstaller removes it
+        all."""
+        ca = os.environ.get("TANDREL_SIGN_CA", "")
+        if not ca or not os.path.isdir(os.path.join(self.dist, "signatures")):
+            cannot_run("the build is not signed: package it with TANDREL_SIGN_CERT and "
+                       "TANDREL_SIGN_KEY set, and TANDREL_SIGN_CA naming their root")
+        require_programs({"osslsigncode": "osslsigncode"})
+
+        def verify(path, what):
+            done = subprocess.run(["osslsigncode", "verify", "-CAfile", ca, "-in", path],
+                                  capture_output=True, text=True, timeout=60)
+            self.assertEqual(done.returncode, 0,
+                             f"the signature of {what} does not verify: {done.stdout}{done.stderr}")
+
+        verify(self.setup, "setup")
+        self.assertEqual(self.run_setup("signed setup /S", "/S"), 0, "signed setup /S: exit code")
+        self.prefix.idle("signed setup /S")
+        self.installed_like_zip(self.dir, "signed setup /S")
+        for name in ("tandrel.exe", "tandrel-lookup.exe", "Uninstall.exe"):
+            verify(os.path.join(self.dir, name), f"the installed {name}")
+        self.uninstall(self.dir_win, self.dir)
+        self.say("the signed setup installed signed programs and a signed uninstaller, which "
+                 "removed them")
 
     def test_refused_on_windows7(self):
         """On a Windows older than 10 version 1809 setup /S exits 2 and installs nothing."""
