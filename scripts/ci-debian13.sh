@@ -11,12 +11,13 @@
 #     source (kept in the project's cache, which the root shares), packs the zip and the
 #     installer, and runs the Wine scenarios (ctest -L wine) over them under Debian 13's Wine,
 #     four at a time, everything signed with a throw-away certificate and keys made for the run;
-#     the hardening of what it ships (scripts/windows/check-hardening.sh) and the signatures
-#     (scripts/windows/check-signatures.sh); then the start-up benchmark against the Windows
-#     floors, two rounds, to keep it working
+#     the hardening of what it ships (scripts/windows/check-hardening.sh), the signatures
+#     (scripts/windows/check-signatures.sh) and the winget manifest (check-winget.py); then
+#     the start-up benchmark against the Windows floors, two rounds, to keep it working
 #     (scripts/windows/bench-startup.sh --floors; its figures are not judged).
-#   - Reproducibility: the Debian 13 .deb, the zip and the installer (signed) built twice, the second time
-#     elsewhere and otherwise (scripts/ci-reproducible.sh), and compared byte for byte.
+#   - Reproducibility: the Debian 13 .deb, the zip and the installer (signed) built twice, the
+#     second time elsewhere and otherwise (scripts/ci-reproducible.sh), and compared byte for
+#     byte.
 # One root serves both, so its minimal base, its Qt and its compilers are set up once.
 #   scripts/ci-debian13.sh                          both
 #   scripts/ci-debian13.sh --windows [SCENARIO...]  the Windows part alone, with those Wine
@@ -75,6 +76,8 @@ command="$command
     cp -r build-win64/dist/. /root/out/windows/ 2>/dev/null || true
     rm -rf /root/out/windows/stage
     scripts/windows/check-signatures.sh || status=\$?
+    scripts/ensure-packages.sh --for winget-check >/dev/null
+    python3 scripts/windows/check-winget.py build-win64 || status=\$?
     scripts/windows/bench-startup.sh --floors --rounds 2 || status=\$?
     $reproducible
     exit \$status"

@@ -7,8 +7,8 @@
 #     the release in its version and its name: tandrel_1.0.0+deb13_amd64.deb
 #   scripts/release-files.sh windows OUT
 #     the Windows zip and installer (scripts/windows/package.sh, in build-win64/), signed as
-#     TANDREL_SIGN_CERT and TANDREL_SIGN_KEY or TANDREL_SIGNATURES say, with their detached
-#     signatures (NAME.sig) when signed
+#     TANDREL_SIGN_CERT and TANDREL_SIGN_KEY or TANDREL_SIGNATURES say, with the winget
+#     manifest's files (*.yaml) and, when signed, their detached signatures (NAME.sig)
 # Every time in them is SOURCE_DATE_EPOCH, the commit's time (git log -1 --format=%ct); a copy
 # of the tree without .git, as scripts/in-debian.sh makes one, must be given it. Prints the
 # files it wrote. Installs what it needs (as root, or with sudo).
@@ -74,8 +74,9 @@ windows)
         cp "$f" "$out/"
         echo "$out/${f##*/}"
     done
-    # A signed build's detached signatures (scripts/windows/sign.sh), NAME.sig each.
-    for f in build-win64/dist/signatures/*.sig; do
+    # The winget manifest's files, and a signed build's detached signatures
+    # (scripts/windows/sign.sh), NAME.sig each.
+    for f in build-win64/dist/winget/*.yaml build-win64/dist/signatures/*.sig; do
         [ -f "$f" ] || continue
         cp "$f" "$out/"
         echo "$out/${f##*/}"

@@ -7,6 +7,8 @@
 #                                       against the MinGW Qt 6.8 of the project's cache
 #   tandrel-<release>.tar.gz            the source (git archive)
 #   SHA256SUMS                          over all of them
+#   winget/                             the winget manifest of the setup and the zip, as
+#                                       published under TANDREL_DOWNLOAD_URL
 # Signed when asked (docs/RELEASES.md, "Signing"):
 #   TANDREL_SIGN_CERT, TANDREL_SIGN_KEY   PEM files, the certificate chain and its key: the
 #       Windows programs, the uninstaller and setup get Authenticode signatures (SHA-256, signed
@@ -94,6 +96,8 @@ done
 git archive --format=tar --prefix="tandrel-$release/" "$commit" | gzip -9n >"$dist/tandrel-$release.tar.gz"
 
 (cd "$dist" && LC_ALL=C sha256sum -- *.deb *.zip *.exe *.tar.gz >SHA256SUMS)
+mkdir "$dist/winget"
+cp "$work/13"/*.yaml "$dist/winget/" || fail "the Windows build left no winget manifest"
 if [ -n "$windows_signing" ]; then
     mkdir "$dist/signatures"
     cp "$work/13"/*.sig "$dist/signatures/" || fail "the signed build left no detached signatures"

@@ -2,6 +2,7 @@
 # Builds the Windows program (scripts/windows/build.sh) and packs it into build-win64/dist/:
 #   PRODUCT-<version>-win64.zip   a folder PRODUCT/ that runs where it is unpacked
 #   PRODUCT-<version>-setup.exe   an installer (NSIS), per machine, with an uninstaller
+#   winget/                       the winget manifest of both (scripts/windows/winget-manifest.py)
 # PRODUCT being the product's name the build was configured with.
 #   scripts/windows/package.sh
 # Installs what it needs (as root, or with sudo). Prints what it wrote and the sizes.
@@ -135,6 +136,10 @@ makensis -V2 -INPUTCHARSET UTF8 -DPRODUCT="$product" -DPUBLISHER="$publisher" \
     -DVERSION="$version" -DSTAGE="$root/$stage" -DICON="$root/res/windows/tandrel.ico" \
     -DOUTFILE="$root/$dist/$product-$version-setup.exe" -DFILES="$root/$files" -DDIRS="$root/$dirs" \
     -DSIZE_KB="$size_kb" ${sign:+-DSIGN="$sign"} res/windows/installer.nsi
+
+# The winget manifest, naming the setup and the zip as they are published (TANDREL_DOWNLOAD_URL).
+python3 scripts/windows/winget-manifest.py "$build" "$dist/$product-$version-setup.exe" \
+    "$dist/$product-$version-win64.zip" "$dist/winget" >/dev/null
 
 echo "package: the folder holds $(find "$stage" -type f | wc -l) files, $(du -sh "$stage" | cut -f1)"
 # Each program's and DLL's share of the download, for the CI log.
