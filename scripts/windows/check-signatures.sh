@@ -92,9 +92,9 @@ for f in "$zip" "$setup"; do
     say "rebuilt without the key, signatures attached: ${f##*/} is the signed file, byte for byte"
 done
 say "that rebuild took $(($(date +%s) - started)) s"
-# package.sh kept no signatures of its own that time; the signed build's go back.
-mkdir -p "$build/dist/signatures"
-cp "$tmp/extracted/"*.sig "$build/dist/signatures/"
+for f in "$tmp/extracted/"*.sig; do
+    cmp -s "$f" "$build/dist/signatures/${f##*/}" || fail "the rebuild did not keep ${f##*/}"
+done
 
 # SHA256SUMS, signed as the release signs it.
 (cd "$tmp/signed" && sha256sum -- *.zip *.exe >SHA256SUMS)

@@ -14,7 +14,7 @@
 #   - TANDREL_SIGNATURES=DIR instead: attaches DIR/NAME.sig, a signature extracted from a signed
 #     release, to FILE: built from the same commit, FILE then becomes the signed file, byte for
 #     byte (docs/RELEASES.md). osslsigncode checks it first, against the system's root
-#     certificates or those of TANDREL_SIGN_CA.
+#     certificates or those of TANDREL_SIGN_CA. The signature is kept as signing keeps it.
 # No timestamp server is asked: that needs the network, and its answer differs every time.
 set -eu
 cd "$(dirname "$0")/../.."
@@ -37,6 +37,9 @@ if [ -n "${TANDREL_SIGNATURES:-}" ]; then
         -in "$file" -out "$tmp/$name" >/dev/null ||
         fail "could not attach $sig to $file"
     cat "$tmp/$name" >"$file"
+    # Kept as a signing run keeps them, for the release to publish again.
+    mkdir -p "$build/dist/signatures"
+    cp "$sig" "$build/dist/signatures/$name.sig"
     echo "sign: attached $sig to $name" >&2
     exit 0
 fi
