@@ -44,7 +44,7 @@ endmacro()
 # EXCLUDE leaves out the cases whose names match, those that do not apply to this build.
 # Each is run by tests/harness/run.py with the build's settings (tandrel_write_test_settings),
 # skipped with exit code 77 when it cannot run here, and stopped by the runner, naming the case,
-# 5 s before CTest's TIMEOUT. The names listed go into the variable TANDREL_PYTHON_TESTS.
+# 5 s before CTest's TIMEOUT.
 function(tandrel_add_python_tests file)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT;EXCLUDE" "LABELS;PROPERTIES")
     if(NOT arg_LABELS OR NOT arg_TIMEOUT)
@@ -72,7 +72,6 @@ function(tandrel_add_python_tests file)
         set_tests_properties(${name} PROPERTIES
             SKIP_RETURN_CODE 77 TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}" ${arg_PROPERTIES})
     endforeach()
-    set(TANDREL_PYTHON_TESTS ${names} PARENT_SCOPE)
 endfunction()
 
 # The build's settings that the Python tests read (TestCase.settings), as a JSON object in

@@ -1,9 +1,10 @@
 #!/bin/sh
 # CI: today's Debian (13, with Qt 6.8) beside the machine CI runs on, in one fresh Debian 13 root
 # made by scripts/in-debian.sh, nothing in it but a minimal base:
-#   - Linux: the README's test command, the package step (a .deb that depends on Debian 13's
-#     libraries, checked by Debian 13's lintian, installed, started and removed), and the window's
-#     looks drawn there. Those looks are then compared with the looks this machine's Qt draws: the
+#   - Linux: the package step first, while the root is still fresh (the README's install steps
+#     typed there: a .deb built from debian/ against Debian 13's libraries, checked by its lintian
+#     and hardening-check, its installed tests run, removed), then the README's test command, and
+#     the window's looks drawn there. Those looks are then compared with the looks this machine's Qt draws: the
 #     controls' places exactly, the pictures within scripts/compare-looks.sh's bound, so that no
 #     Qt release changes the look unseen.
 #   - Windows, the release build: the resources checked with windres (scripts/ci-windows.sh), then
@@ -51,36 +52,40 @@ mkdir -p "$out"
 # Every time the builds write is the commit's, which the copy in the root, without git, cannot
 # ask for; so the packages the Wine checks use are the ones the reproducibility check rebuilds.
 epoch=$(git log -1 --format=%ct 2>/dev/null) || epoch=$(date +%s)
-command="export SOURCE_DATE_EPOCH=$epoch"
-reproducible=
+# Each part runs whatever the ones before gave (scripts/lib/parts.sh), and the step fails at the
+# end, after a table of them, when any did.
+command="export SOURCE_DATE_EPOCH=$epoch
+    . scripts/lib/parts.sh"
 if [ -n "$linux" ]; then
-    # The Debian 13 .deb, the zip and the installer built twice and compared, with the cached Qt.
-    reproducible="scripts/ci-reproducible.sh deb windows || status=\$?"
     # This machine's looks, from the build the tests here used (made now when this step runs alone).
     scripts/dev.sh build >/dev/null
     scripts/look-gallery.sh build/bin/look_gallery "$out/looks-here"
     command="$command"'
-    scripts/dev.sh test
-    scripts/ci-package.sh
-    scripts/look-gallery.sh build/bin/look_gallery /root/out/looks'
+    part package scripts/ci-package.sh
+    part test scripts/dev.sh test
+    part looks scripts/look-gallery.sh build/bin/look_gallery /root/out/looks'
 fi
 # The Windows packages are copied out whether or not the checks passed, to be looked at.
 command="$command
-    scripts/ci-windows.sh
+    part windows-resources scripts/ci-windows.sh
     signing=\$(scripts/windows/check-signatures.sh --throw-away /root/throw-away-signing)
     eval \"\$signing\"
-    status=0
-    scripts/windows/test-under-wine.sh -j4 $only || status=\$?
-    scripts/windows/check-hardening.sh || status=\$?
+    part wine scripts/windows/test-under-wine.sh -j4 $only
+    part windows-hardening scripts/windows/check-hardening.sh
     mkdir -p /root/out/windows
     cp -r build-win64/dist/. /root/out/windows/ 2>/dev/null || true
     rm -rf /root/out/windows/stage
-    scripts/windows/check-signatures.sh || status=\$?
+    part windows-signatures scripts/windows/check-signatures.sh
     scripts/ensure-packages.sh --for winget-check >/dev/null
-    python3 scripts/windows/check-winget.py build-win64 || status=\$?
-    scripts/windows/bench-startup.sh --floors --rounds 2 || status=\$?
-    $reproducible
-    exit \$status"
+    part winget python3 scripts/windows/check-winget.py build-win64
+    part windows-bench scripts/windows/bench-startup.sh --floors --rounds 2"
+if [ -n "$linux" ]; then
+    # The Debian 13 .deb, the zip and the installer built twice and compared, with the cached Qt.
+    command="$command
+    part reproducible scripts/ci-reproducible.sh deb windows"
+fi
+command="$command
+    parts_summary"
 
 started=$(date +%s)
 scripts/in-debian.sh --out "$out" 13 "$command"

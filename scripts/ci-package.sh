@@ -1,127 +1,139 @@
 #!/bin/sh
-# CI: packages the tested build as a .deb, has lintian check it, installs it the way a user would,
-# checks that the installed tandrel-lookup answers and the installed window opens, then removes
-# the package. The build is the Release build of scripts/dev.sh in build/, made here first when
-# this step runs alone. As root, or as a user with sudo. Installs what it needs: dpkg-dev for the
-# library dependencies, lintian, the two desktop-file validators, Xvfb, xdotool and xprop.
+# CI: the Debian package as a new user gets it. Types the README's "Install on Debian" commands as
+# they stand there, on the machine it runs on, which is meant to be a fresh Debian root
+# (scripts/in-debian.sh), so that a step the README leaves out fails here. Then checks what they
+# installed: the library dependencies that dpkg-shlibdeps gives, a version below Debian's own,
+# hardened programs (hardening-check), the package lintian-clean with --pedantic, the launcher
+# entry and metainfo valid in the packaged tree; runs the package's installed tests (debian/tests,
+# through autopkgtest on this machine); and removes it again, leaving nothing behind.
+# As root, or as a user with sudo.
 set -eu
-# shellcheck source=scripts/lib/desktop-session.sh
-. "$(dirname "$0")/lib/desktop-session.sh"
-enter_desktop_session "$0" "$@"
 cd "$(dirname "$0")/.."
-. scripts/lib/checks.sh
-. scripts/lib/private-xvfb.sh
-. scripts/lib/build-settings.sh
-root=$(pwd)
-build=build
-
-sudo=
-[ "$(id -u)" -eq 0 ] || sudo=sudo
 say() { echo "ci-package: $*"; }
 fail() { echo "ci-package: $*" >&2; exit 1; }
+sudo=
+[ "$(id -u)" -eq 0 ] || sudo=sudo
 
-scripts/ensure-packages.sh --for package >/dev/null
-# The tested build; made here when this step runs alone (a no-op after scripts/dev.sh test).
-scripts/dev.sh build >/dev/null
-package=$(build_setting "$build" TANDREL_PACKAGE_NAME)
-# The package carries the changelog, whose newest entry must be this release.
-scripts/check-changelog.sh "$build"
+scripts/check-version.sh >/dev/null
+package=$(sed -n 's/^Package: //p' debian/control)
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-package.XXXXXX")
-installed=
+# --- the README's commands, as a user types them ------------------------------------------
+# The first sh block under the heading, line by line; the README takes sudo for granted, which a
+# root without a user has not installed.
+scripts/ensure-packages.sh sudo >/dev/null
+steps=$(awk '/^## Install on Debian/ { on = 1; next } on && /^## / { exit }
+    on && /^```sh$/ { block = 1; next } block && /^```$/ { exit } block { print }' README.md)
+[ -n "$steps" ] || fail "README.md has no sh block under '## Install on Debian'"
+installed=yes
 cleanup() {
-    if [ -n "${app:-}" ]; then kill "$app" 2>/dev/null || true; fi
-    if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
-    rm -rf "$tmp"
-    # Leave the machine as it was, also when a check above failed.
-    [ -z "$installed" ] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y "$package" >/dev/null
+    # Leave the machine as it was, also when a check below failed.
+    [ -z "$installed" ] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y "$package" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT HUP INT TERM
-
-# --- build the package ---------------------------------------------------------------------
-rm -f "$build/$package"_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-set -- "$root/$build/$package"_*.deb
-if [ $# -ne 1 ] || [ ! -f "$1" ]; then
-    fail "cpack did not leave exactly one ${package}_*.deb in $build"
-fi
-deb=$1
-say "built $(basename "$deb")"
-for field in Depends Recommends; do
-    dpkg-deb --field "$deb" "$field" | sed "s/^/ci-package: $field: /"
-done
-
-# Debian's own package checker: no error and no warning may be left. Its informational
-# tags are shown but not held against the package.
-lintian --fail-on error,warning --display-info "$deb" || fail "lintian found errors or warnings"
-say "lintian: no errors, no warnings"
-
-# The packaged tree as a software centre sees it: the metainfo's launcher must be in it.
-dpkg-deb -x "$deb" "$tmp/tree"
-# The app id is the launcher's name, as the build configured it.
-set -- "$tmp/tree/usr/share/applications/"*.desktop
-if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "the package holds not exactly one launcher entry"; fi
-id=$(basename "$1" .desktop)
-say "app id $id"
-appstreamcli validate-tree --no-net --strict "$tmp/tree"
-desktop-file-validate "$tmp/tree/usr/share/applications/$id.desktop"
-
-# --- install it as a user would ----------------------------------------------------------
-installed=yes
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb" >/dev/null
-[ -f "/usr/share/applications/$id.desktop" ] || fail "the package installed no $id.desktop"
-icon=$(sed -n 's/^Icon=//p' "/usr/share/applications/$id.desktop")
-for f in /usr/bin/tandrel /usr/bin/tandrel-lookup "/usr/share/metainfo/$id.metainfo.xml" \
-    /usr/share/man/man1/tandrel.1.gz /usr/share/man/man1/tandrel-lookup.1.gz \
-    "/usr/share/icons/hicolor/scalable/apps/$icon.svg" \
-    "/usr/share/icons/hicolor/16x16/apps/$icon.png" "/usr/share/icons/hicolor/32x32/apps/$icon.png" \
-    "/usr/share/icons/hicolor/48x48/apps/$icon.png" "/usr/share/icons/hicolor/256x256/apps/$icon.png"; do
-    [ -f "$f" ] || fail "$f is missing after installing the package"
-done
-
-# Started from elsewhere with a bare environment, so nothing from the checkout can help it.
-cd /
-status=0
-env -i PATH=/usr/bin:/bin /usr/bin/tandrel-lookup 苹果 >"$tmp/lookup.txt" || status=$?
-[ "$status" -eq 0 ] || fail "tandrel-lookup 苹果 exited with $status"
-lines=$(wc -l <"$tmp/lookup.txt")
-[ "$lines" -eq 17 ] || fail "tandrel-lookup 苹果 printed $lines lines, not 17"
-say "tandrel-lookup 苹果: exit 0, 17 lines"
-
-# --- the installed window, on a private X server ----------------------------------------
-# The display number comes back on fd 3, so parallel runs never clash.
-start_private_xvfb "$tmp" || fail "Xvfb did not start"
-
-mkdir -m 0700 "$tmp/run"
-# A desktop also gives it a session bus (this script's own, from desktop-session.sh) and a log-on
-# session of its own.
-env -i PATH=/usr/bin:/bin HOME="$tmp" DISPLAY="$display" XDG_RUNTIME_DIR="$tmp/run" \
-    XDG_SESSION_ID="package$$" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
-    QT_QPA_PLATFORM=xcb /usr/bin/tandrel 2>"$tmp/tandrel.err" &
-app=$!
-win=
-shown() {
-    kill -0 "$app" 2>/dev/null || { cat "$tmp/tandrel.err" >&2; fail "tandrel ended before showing a window"; }
-    win=$(DISPLAY=$display xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -n 1) &&
-        [ -n "$win" ]
+printf '%s\n' "$steps" | sed 's/^/ci-package: $ /'
+# Each line as the user's shell runs it, stopping at the first that fails; apt's question whether
+# to go on is answered yes, as the user answers it.
+typed=$(mktemp "${TMPDIR:-/tmp}/tandrel-readme.XXXXXX")
+printf 'set -ex\n%s\n' "$steps" >"$typed"
+yes | DEBIAN_FRONTEND=noninteractive sh "$typed" >"$typed.log" 2>&1 || {
+    tail -n 30 "$typed.log" >&2
+    fail "the README's install commands failed"
 }
-wait_until 10 shown || { cat "$tmp/tandrel.err" >&2; fail "the installed window did not appear"; }
-# On X11 a desktop pairs the window with its launcher by WM_CLASS: the installed entry's
-# StartupWMClass must be the class the window really carries.
-wm_class=$(DISPLAY=$display xprop -id "$win" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
-entry_class=$(sed -n 's/^StartupWMClass=//p' "/usr/share/applications/$id.desktop")
-if [ -z "$wm_class" ] || [ "$wm_class" != "$entry_class" ]; then
-    fail "the window's WM_CLASS class is '$wm_class', the launcher expects '$entry_class'"
+rm -f "$typed" "$typed.log"
+dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    fail "the README's install commands left no $package installed"
+
+# --- what they installed -------------------------------------------------------------------
+scripts/ensure-packages.sh --for package >/dev/null
+set -- build/deb/"${package}"_*.deb
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "not exactly one ${package}_*.deb in build/deb: $*"; fi
+deb=$1
+version=$(dpkg-query -W -f='${Version}' "$package")
+depends=$(dpkg-query -W -f='${Depends}' "$package")
+say "installed $package $version; Depends: $depends"
+# Debian's own revision of this release, and the other release's build, must win over ours.
+release=$(sed -n 's/^VERSION_ID=//p' /etc/os-release | tr -d '"')
+upstream=$(scripts/check-version.sh)
+dpkg --compare-versions "$version" lt "$upstream-1" || fail "$version does not sort below $upstream-1"
+case $version in
+*"~deb${release}u"*) ;;
+*) fail "$version is not numbered for Debian $release (~deb${release}u1)" ;;
+esac
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+    # Debian 13 renamed Qt's core library for the 64-bit time_t move.
+    pattern=$(printf '%s' "$library" | sed 's/[+]/[+]/g')
+    printf '%s\n' "$depends" | tr ',' '\n' | grep -q -E "^ *${pattern}(t64)? " ||
+        fail "Depends names no $library: $depends"
+done
+
+# Stack protector, fortified calls, read-only relocations and immediate binding, as
+# hardening-check reads them. Two of its answers are "no" for every program Debian builds for
+# amd64, /usr/bin/ls too, and are not asked of ours: control-flow integrity, since Debian's C start
+# files (Scrt1.o, crti.o) carry no IBT/SHSTK marking, so no executable linked with them is marked;
+# and branch protection, which is arm64's. Where dpkg-buildflags compiles with -fcf-protection
+# (Debian 13), the programs' endbr64 instructions show that it did. The window calls no libc
+# function that _FORTIFY_SOURCE can check except memcpy and memmove, inside libstdc++'s string
+# code with sizes known only at run time, which hardening-check counts as "only unprotected
+# functions": that one answer is accepted for it, with exactly those two functions.
+skip=--nocfprotection
+! hardening-check --help | grep -q -- --nobranchprotection || skip="$skip --nobranchprotection"
+# shellcheck disable=SC2086 # one option per word
+hardening-check $skip /usr/bin/tandrel-lookup
+# shellcheck disable=SC2086
+hardening-check $skip --nofortify /usr/bin/tandrel
+if ! hardening-check --verbose /usr/bin/tandrel | grep -q '^ Fortify Source functions: yes'; then
+    unprotected=$(hardening-check --verbose /usr/bin/tandrel | sed -n 's/^\tunprotected: //p' | sort | tr '\n' ' ')
+    [ "$unprotected" = "memcpy memmove " ] ||
+        fail "/usr/bin/tandrel calls unfortified functions beyond memcpy and memmove: $unprotected"
 fi
-say "window $win is up: '$(DISPLAY=$display xdotool getwindowname "$win")', WM_CLASS class $wm_class"
-kill "$app"
-wait "$app" 2>/dev/null || true
-app=
+if DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS | grep -q -- -fcf-protection; then
+    for program in /usr/bin/tandrel /usr/bin/tandrel-lookup; do
+        objdump -d "$program" | grep -q endbr64 || fail "$program was not built with -fcf-protection"
+    done
+    say "both programs carry -fcf-protection's endbr64"
+fi
+say "hardening-check: both programs hardened"
+
+# Debian's own package checker, pedantic: no error and no warning may be left.
+lintian --pedantic --display-info --fail-on error,warning "$deb" || fail "lintian found errors or warnings"
+say "lintian --pedantic: no errors, no warnings"
+
+# The packaged tree as a software centre sees it.
+tree=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-package.XXXXXX")
+dpkg-deb -x "$deb" "$tree"
+appstreamcli validate-tree --no-net --strict "$tree" || { rm -rf "$tree"; fail "the metainfo is not valid"; }
+for entry in "$tree"/usr/share/applications/*.desktop; do
+    desktop-file-validate "$entry" || { rm -rf "$tree"; fail "$entry is not valid"; }
+done
+rm -rf "$tree"
+
+# Debian's own way, as a plain user in a copy of the tree, with the version of debian/changelog
+# as it stands, must give a lintian-clean package too.
+plain=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-plain.XXXXXX")
+mkdir "$plain/tree"
+tar --exclude=./.git --exclude='./build*' -cf - . | tar -C "$plain/tree" -xf -
+as_user=
+if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody:nogroup "$plain"
+    as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/nonexistent"
+fi
+(cd "$plain/tree" && $as_user dpkg-buildpackage -us -uc -b >"$plain/build.log" 2>&1) || {
+    tail -n 30 "$plain/build.log" >&2
+    fail "dpkg-buildpackage -us -uc -b as $(${as_user:-env} id -un) failed"
+}
+lintian --pedantic --display-info --fail-on error,warning "$plain/${package}_$(dpkg-parsechangelog -SVersion)_"*.deb ||
+    fail "lintian found errors or warnings in the package dpkg-buildpackage -us -uc -b built"
+say "dpkg-buildpackage -us -uc -b as $(${as_user:-env} id -un): lintian --pedantic clean"
+rm -rf "$plain"
+
+# The installed package's own tests, on this machine as it is.
+autopkgtest --no-built-binaries "$deb" . -- null || fail "the installed package's tests failed"
 
 # --- and away again ------------------------------------------------------------------------
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y "$package" >/dev/null
 installed=
-if [ -e /usr/bin/tandrel ] || [ -e "/usr/share/applications/$id.desktop" ]; then
+left=$(dpkg-query -L "$package" 2>/dev/null | grep -v '^/usr/share/doc' || true)
+if [ -e /usr/bin/tandrel ] || [ -e /usr/bin/tandrel-lookup ] || [ -n "$left" ]; then
     fail "files are left behind after removing the package"
 fi
 say "package removed; all checks passed"

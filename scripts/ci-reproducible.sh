@@ -2,8 +2,11 @@
 # CI: the program's release files come out the same twice. Builds them (scripts/release-files.sh)
 # here, then again in a copy of the tree in another folder at another depth on a memory file
 # system, as another user, on fewer cores, under another umask, time zone, locale and host name,
-# a day and an hour later by the clock; then compares the two sets byte for byte and shows
-# diffoscope's report on any file that differs.
+# a day and an hour later by the clock, with another kernel version reported (setarch
+# --uname-2.6) and address-space randomisation off; the Debian packages also with a home folder
+# that does not exist and, where the machine offers FUSE, built on disorderfs, which hands out
+# every folder's entries in a new random order. Then compares the two sets byte for byte and shows
+# diffoscope's report on any file that differs. These are what Debian's reprotest varies.
 #   scripts/ci-reproducible.sh [--qt] [deb] [windows]     both by default
 # The Windows half uses the cached MinGW Qt (scripts/windows/build-qt.sh), as the release does;
 # when there is none, the first build makes it and the second gets a copy. With --qt the second
@@ -77,19 +80,38 @@ if [ -n "${TANDREL_SIGN_CERT:-}" ] && [ -n "${TANDREL_SIGN_KEY:-}" ]; then
 fi
 chown -R nobody:nogroup "$tmp/elsewhere" "$tmp/second"
 chmod 755 "$tmp"
+# The Debian packages' build folder on disorderfs, where /dev/fuse is there to mount it.
+shuffled=
+if [ -c /dev/fuse ] && case " $kinds " in *" deb "*) true ;; *) false ;; esac; then
+    mkdir -p "$tmp/elsewhere/order" "$tmp/elsewhere/shuffled"
+    chown nobody:nogroup "$tmp/elsewhere/order"
+    if disorderfs --multi-user=yes --shuffle-dirents=yes "$tmp/elsewhere/order" "$tmp/elsewhere/shuffled" >/dev/null; then
+        shuffled=$tmp/elsewhere/shuffled
+        trap 'umount "$shuffled"; rm -rf "$tmp"' EXIT HUP INT TERM
+    fi
+fi
+[ -n "$shuffled" ] || say "no FUSE here (/dev/fuse, disorderfs): the file order is not varied"
 cores=$(($(nproc) > 3 ? 3 : $(nproc)))
 started=$(date +%s)
 for kind in $kinds; do
+    home=$tmp/elsewhere
+    build_tmp=$tmp/elsewhere
+    if [ "$kind" = deb ]; then
+        # A package build must not need a home, as on Debian's build daemons.
+        home=/nonexistent/second-build
+        build_tmp=${shuffled:-$tmp/elsewhere}
+    fi
     unshare --uts sh -c 'hostname elsewhere.example && exec "$@"' sh \
+        setarch "$(uname -m)" --uname-2.6 --addr-no-randomize \
         setpriv --reuid=nobody --regid=nogroup --clear-groups \
-        env -i PATH="$PATH" HOME="$tmp/elsewhere" XDG_CACHE_HOME="$cache" USER=nobody \
+        env -i PATH="$PATH" HOME="$home" XDG_CACHE_HOME="$cache" USER=nobody TMPDIR="$build_tmp" \
         LANG=C TZ=Asia/Shanghai SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" NO_FAKE_STAT=1 \
         TANDREL_SIGN_CERT="$sign_cert" TANDREL_SIGN_KEY="$sign_key" \
         faketime -f +25h taskset -c "0-$((cores - 1))" \
         sh -c 'umask 077 && exec "$@"' sh "$copy/scripts/release-files.sh" "$kind" "$tmp/second" \
         >/dev/null
 done
-say "second build elsewhere ($copy, $cores cores, as nobody${qt_is_new:+, its own MinGW Qt too}): $(($(date +%s) - started)) s"
+say "second build elsewhere ($copy, $cores cores, as nobody, kernel $(setarch "$(uname -m)" --uname-2.6 uname -r) reported${shuffled:+, the package built on disorderfs}${qt_is_new:+, its own MinGW Qt too}): $(($(date +%s) - started)) s"
 
 differ=
 for f in "$tmp/first"/*; do

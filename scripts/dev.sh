@@ -1,7 +1,9 @@
 #!/bin/sh
-# Set-up, build and run in one step, for a fresh Debian 12 machine or an existing checkout.
+# Set-up, build and run in one step, for a fresh Debian 12 or 13 machine or an existing checkout.
 #   scripts/dev.sh run  [-DOPTION=VALUE...]   install what building and running need, build, start the window
 #   scripts/dev.sh test [-DOPTION=VALUE...]   install that and what the tests need, build, run every test
+#   scripts/dev.sh deb                        install what building the Debian package needs, build
+#                                             it with dpkg-buildpackage into build/deb/
 #   scripts/dev.sh build [-DOPTION=VALUE...]  install what building needs, build, nothing more
 #   scripts/dev.sh configure [-DOPTION=...]   install what building needs, configure, nothing more
 #   scripts/dev.sh packages                   install what building and the tests need, nothing more
@@ -19,10 +21,12 @@ BUILD=build
 
 what=${1:-run}
 [ $# -eq 0 ] || shift
+# The package is built as Debian builds it, from debian/, with its own settings.
+[ "$what" != deb ] || exec scripts/release-files.sh deb build/deb
 case "$what" in
 run | build | configure) purposes=build ;;
 test | packages) purposes="build test" ;;
-*) echo "usage: $0 run|test|build|configure|packages [-DOPTION=VALUE...]" >&2; exit 2 ;;
+*) echo "usage: $0 run|test|build|configure|packages [-DOPTION=VALUE...] | deb" >&2; exit 2 ;;
 esac
 # shellcheck disable=SC2086 # one purpose per word
 scripts/ensure-packages.sh --for $purposes

@@ -1,33 +1,33 @@
 #!/bin/sh
 # Builds the program's release files from this tree into OUT, the same bytes for the same commit
 # and the same Debian release whatever the folder, the time, the umask, the time zone, the locale,
-# the host, the user and the number of cores:
-#   scripts/release-files.sh deb OUT [SUFFIX]
-#     the .deb, from a Release build of its own in build-release/; SUFFIX (e.g. +deb13) follows
-#     the release in its version and its name: tandrel_1.0.0+deb13_amd64.deb
+# the host, the user, the kernel and the number of cores:
+#   scripts/release-files.sh deb OUT
+#     the Debian packages of debian/, built with dpkg-buildpackage from a copy of the tree in a
+#     folder of its own: tandrel_<version>_amd64.deb and its tandrel-dbgsym. On Debian NN the version is
+#     the changelog's with ~debNNu1 after it (A.B.C-1~deb13u1), the way packages from outside
+#     Debian are numbered: below Debian's own A.B.C-1, and 12's below 13's.
 #   scripts/release-files.sh windows OUT
 #     the Windows zip and installer (scripts/windows/package.sh, in build-win64/), signed as
 #     TANDREL_SIGN_CERT and TANDREL_SIGN_KEY or TANDREL_SIGNATURES say, with the winget
 #     manifest's files (*.yaml) and, when signed, their detached signatures (NAME.sig)
 # Every time in them is SOURCE_DATE_EPOCH, the commit's time (git log -1 --format=%ct); a copy
-# of the tree without .git, as scripts/in-debian.sh makes one, must be given it. Prints the
-# files it wrote. Installs what it needs (as root, or with sudo).
+# of the tree without .git, as scripts/in-debian.sh makes one, is given it or takes the date of
+# debian/changelog's newest entry. Prints the files it wrote. Installs what it needs (as root, or
+# with sudo).
 set -eu
 cd "$(dirname "$0")/.."
 fail() { echo "release-files: $*" >&2; exit 1; }
 
-[ $# -ge 2 ] || { echo "usage: $0 deb|windows OUT [SUFFIX]" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: $0 deb|windows OUT" >&2; exit 2; }
 what=$1
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-suffix=${3:-}
-case $suffix in
-*[!0-9a-z.+~]*) fail "not a suffix of a Debian version: '$suffix'" ;;
-esac
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
-        fail "no SOURCE_DATE_EPOCH given and no git history to take the commit's time from"
+        SOURCE_DATE_EPOCH=$(date -u -d "$(sed -n 's/^ -- .*>  //p' debian/changelog | head -n 1)" +%s) ||
+        fail "no SOURCE_DATE_EPOCH given, no git history and no date in debian/changelog"
 fi
 case $SOURCE_DATE_EPOCH in
 '' | *[!0-9]*) fail "SOURCE_DATE_EPOCH is no number of seconds: '$SOURCE_DATE_EPOCH'" ;;
@@ -40,32 +40,57 @@ umask 022
 
 case $what in
 deb)
-    build="build-release"
-    # What building needs (as scripts/dev.sh installs it), and dpkg-dev for the library
-    # dependencies; appstream too, since the metainfo takes the form of the AppStream it finds,
-    # and the CJK fonts, since the banner is drawn with the ones it finds.
-    scripts/ensure-packages.sh --for build release >&2
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DTANDREL_BUILD_BENCHMARKS=OFF >/dev/null
-    cmake --build "$build" >/dev/null
-    rm -f "$build"/tandrel_*.deb
-    release=$(sed -n 's/^TANDREL_RELEASE=//p' "$build/tandrel-settings.txt")
-    (cd "$build" && cpack -G DEB -D CPACK_DEBIAN_PACKAGE_VERSION="$release$suffix" >/dev/null)
-    set -- "$build"/tandrel_*.deb
-    if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "cpack did not leave exactly one tandrel_*.deb in $build"; fi
-    # CPack counts a folder's Installed-Size as its file system reports it (4 KiB on ext4, less
-    # on tmpfs). The package is packed again by dpkg-deb, sorted, its times SOURCE_DATE_EPOCH,
-    # with the size as dpkg-gencontrol counts it: each file in KiB rounded up, 1 for the rest.
-    tree=$build/deb-tree
-    rm -rf "$tree"
-    dpkg-deb --raw-extract "$1" "$tree"
-    size=$(find "$tree" -path "$tree/DEBIAN" -prune -o -mindepth 1 \( -type f -o -type l \) \
-        -printf '%s\n' -o -mindepth 1 -printf '0\n' |
-        awk '{ s += $1 == 0 ? 1 : int(($1 + 1023) / 1024) } END { print s }')
-    sed -i "s/^Installed-Size: .*/Installed-Size: $size/" "$tree/DEBIAN/control"
-    dpkg-deb --root-owner-group -Zxz --build "$tree" "$out/${1##*/}" >/dev/null
-    rm -rf "$tree"
-    echo "$out/${1##*/}"
+    scripts/ensure-packages.sh --for deb >&2
+    # What debian/control says building needs, installed where anything is missing.
+    if ! dpkg-checkbuilddeps >/dev/null 2>&1; then
+        sudo=
+        [ "$(id -u)" -eq 0 ] || sudo=sudo
+        $sudo apt-get update >&2
+        $sudo env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y --no-install-recommends ./ >&2
+    fi
+    version=$(dpkg-parsechangelog -SVersion)
+    # Debian NN is the release of this machine's base-files; another system takes no suffix.
+    os_release() { sed -n "s/^$1=//p" /etc/os-release | tr -d '"'; }
+    release=
+    [ "$(os_release ID)" != debian ] || release=$(os_release VERSION_ID)
+    case $release in
+    '' | *[!0-9]*) suffix= ;;
+    *) suffix="~deb${release}u1" ;;
+    esac
+    # dpkg-buildpackage writes beside the tree it builds, so it builds a copy: the tree as git
+    # sees it, or, without git, every file but the build folders'.
+    work=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-deb.XXXXXX")
+    tree=$work/tandrel-${version%-*}
+    mkdir "$tree"
+    if git rev-parse --git-dir >/dev/null 2>&1; then
+        git ls-files -z --cached --others --exclude-standard
+    else
+        find . -path './build*' -prune -o -path './dist' -prune -o ! -type d -print0
+    fi | tar --null --no-recursion -T - -cf - | tar -C "$tree" -xf -
+    if [ -n "$suffix" ]; then
+        # The entry a backport would have, signed as the one below it at the time of the build,
+        # or a second after that entry where the build's time is the entry's own (no git).
+        signed=$(dpkg-parsechangelog -STimestamp)
+        [ "$SOURCE_DATE_EPOCH" -gt "$signed" ] && signed=$SOURCE_DATE_EPOCH || signed=$((signed + 1))
+        (
+            printf '%s (%s%s) %s; urgency=medium\n\n' "$(dpkg-parsechangelog -SSource)" \
+                "$version" "$suffix" "$(os_release VERSION_CODENAME)"
+            printf '  * Built for Debian %s.\n\n' "$release"
+            printf ' -- %s  %s\n\n' "$(dpkg-parsechangelog -SMaintainer)" \
+                "$(LC_ALL=C date -u -R -d "@$signed")"
+            cat debian/changelog
+        ) >"$tree/debian/changelog"
+    fi
+    (cd "$tree" && dpkg-buildpackage --build=binary --no-sign >"$work/build.log" 2>&1) || {
+        tail -n 40 "$work/build.log" >&2
+        fail "dpkg-buildpackage failed; all it said is in $work/build.log"
+    }
+    rm -f "$out"/*.deb
+    for f in "$work"/*.deb; do
+        cp "$f" "$out/"
+        echo "$out/${f##*/}"
+    done
+    rm -rf "$work"
     ;;
 windows)
     scripts/windows/package.sh >&2

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes every file of a release from the commit checked out here, into dist/:
-#   tandrel_<release>+deb13_amd64.deb   for Debian 13, built in a fresh Debian 13 root
-#   tandrel_<release>+deb12_amd64.deb   for Debian 12, built in a fresh Debian 12 root
+#   tandrel_<version>~deb13u1_amd64.deb for Debian 13, built from debian/ in a fresh Debian 13 root
+#   tandrel_<version>~deb12u1_amd64.deb for Debian 12, likewise in a fresh Debian 12 root
+#                                       (<version> is debian/changelog's, A.B.C-1)
 #   Tandrel-<release>-win64.zip         the Windows folder, and
 #   Tandrel-<release>-setup.exe         its installer, both cross-built in the Debian 13 root
 #                                       against the MinGW Qt 6.8 of the project's cache
@@ -29,6 +30,7 @@ fail() { echo "release: $*" >&2; exit 1; }
 # What is released is the commit: nothing changed, nothing untracked that a build would take.
 [ -z "$(git status --porcelain)" ] || fail "the checkout has changes or new files: commit or remove them first"
 release=$(scripts/check-version.sh)
+debian_version=$(sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p' debian/changelog)
 commit=$(git rev-parse HEAD)
 epoch=$(git log -1 --format=%ct)
 say "release $release from commit $commit of $(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S UTC')"
@@ -71,23 +73,24 @@ fi
 
 # The versions of the tools whose output the files are, which a rebuild must match.
 # shellcheck disable=SC2016 # dpkg-query's own format fields
-TOOLS='dpkg-query -W -f "\${Package} \${Version}\n" g++ cmake dpkg qt6-base-dev libqt6core6t64 libqt6core6 \
+TOOLS='dpkg-query -W -f "\${Package} \${Version}\n" g++ cmake dpkg debhelper qt6-base-dev libqt6core6t64 libqt6core6 \
     gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev nsis zip advancecomp \
     >/root/out/tools.txt 2>/dev/null || true'
 started=$(date +%s)
 scripts/in-debian.sh --out "$work/13" 13 "
-    SOURCE_DATE_EPOCH=$epoch scripts/release-files.sh deb /root/out +deb13
+    SOURCE_DATE_EPOCH=$epoch scripts/release-files.sh deb /root/out
     SOURCE_DATE_EPOCH=$epoch $windows_signing scripts/release-files.sh windows /root/out
     $TOOLS"
 rm -rf "$work/13/signing"
 say "Debian 13 root: $(($(date +%s) - started)) s"
 started=$(date +%s)
 scripts/in-debian.sh --out "$work/12" 12 "
-    SOURCE_DATE_EPOCH=$epoch scripts/release-files.sh deb /root/out +deb12
+    SOURCE_DATE_EPOCH=$epoch scripts/release-files.sh deb /root/out
     $TOOLS"
 say "Debian 12 root: $(($(date +%s) - started)) s"
 
-for f in "$work/13/tandrel_$release+deb13_amd64.deb" "$work/12/tandrel_$release+deb12_amd64.deb" \
+for f in "$work/13/tandrel_${debian_version}~deb13u1_amd64.deb" \
+    "$work/12/tandrel_${debian_version}~deb12u1_amd64.deb" \
     "$work/13/Tandrel-$release-win64.zip" "$work/13/Tandrel-$release-setup.exe"; do
     [ -f "$f" ] || fail "the build left no ${f##*/}"
     cp "$f" "$dist/"

@@ -20,23 +20,6 @@ start_private_xvfb() {
     display=":$(cat "$_xvfb_dir/display")"
 }
 
-# start_openbox LOG
-#   Starts the openbox window manager on $DISPLAY, its output to LOG, and returns once it manages
-#   the screen. Sets `wm` (its process id, for the caller to end). Returns 1 when it did not
-#   within 10 s.
-start_openbox() {
-    openbox --sm-disable >"$1" 2>&1 &
-    # shellcheck disable=SC2034 # for the caller
-    wm=$!
-    wait_until 10 _openbox_manages
-}
-# openbox names itself the window manager before it loads its theme, and answers nothing until
-# it has; it names the theme on the root window then.
-_openbox_manages() {
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
-        xprop -root _OB_THEME 2>/dev/null | grep -q '_OB_THEME(UTF8_STRING) ='
-}
-
 # screenshot_window WINDOW OUT.png
 #   Writes what the screen shows of WINDOW (an X window id), its client area, to OUT.png.
 screenshot_window() {

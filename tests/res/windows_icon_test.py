@@ -1,10 +1,15 @@
 """Reads res/windows/tandrel.ico the way Windows does and checks what it holds: ten images, each
 where its directory entry says, each well formed; palette images draw black wherever their mask
 lets the background through (anything else would show on the desktop), and the 256 px image is
-the rendered res/icons/tandrel-256.png itself."""
+the rendered res/icons/tandrel-256.png itself. And it is the file that res/windows/make-ico.py
+builds from today's PNGs, so none is left behind when they are rendered again."""
 
 import os
+import shutil
 import struct
+import subprocess
+import sys
+import tempfile
 
 import harness
 
@@ -109,3 +114,21 @@ class WindowsIcon(harness.TestCase):
         if end < len(ico):
             failures.append(f"{len(ico) - end} bytes after the last image")
         self.assertEqual(failures, [])
+
+    def test_is_built_from_the_current_pngs(self):
+        # ImageMagick picks the palettes, so this holds for the ImageMagick of Debian 12 that made
+        # the committed file.
+        magick = shutil.which("magick") or shutil.which("convert")
+        if not magick:
+            harness.cannot_run("ImageMagick's magick or convert not found (Debian package imagemagick)")
+        source = self.setting("source_dir")
+        with tempfile.TemporaryDirectory() as folder:
+            built = os.path.join(folder, "tandrel.ico")
+            subprocess.run([sys.executable, os.path.join(source, "res", "windows", "make-ico.py"),
+                            built], check=True, stdout=subprocess.DEVNULL,
+                           env=dict(os.environ, IMAGEMAGICK=magick))
+            with open(built, "rb") as f:
+                fresh = f.read()
+        with open(os.path.join(source, "res", "windows", "tandrel.ico"), "rb") as f:
+            self.assertTrue(f.read() == fresh, "tandrel.ico is not what make-ico.py builds from "
+                            "the PNGs: run res/windows/make-ico.py and commit the file")
