@@ -9,6 +9,10 @@ set(TANDREL_MAKER_SITE "https://quillmoor.example" CACHE STRING
 set(TANDREL_PARTNER_NAME "Brenvask" CACHE STRING "The partner's name, the caption of its link")
 set(TANDREL_PARTNER_SITE "https://brenvask.example" CACHE STRING
     "Root address of the partner site (http or https, host, no trailing slash)")
+# Where a release's Windows files are published: each one's address is this and its name, as
+# the winget manifest names the installer's.
+set(TANDREL_DOWNLOAD_URL "https://quillmoor.example/tandrel/download" CACHE STRING
+    "Address of the folder the release's files are downloaded from (http or https, no trailing slash)")
 set(TANDREL_SHOP_LINK
     "https://s.click.shop.example/t?e=P7tRZ%2F%2FZLt%2BO57L%2FVPoepOGGvnXAIesG7Ba5gmL%2BIlgpEQO%2Biuuc9LJypjxgvQGfwO3y4mlFKvg6CpyICuO3ZlH3gnw00dqWCs5WstZc2Ta0v9edjwfalA%3D%3D"
     CACHE STRING "The shop's affiliate link: https://HOST/t?e=TOKEN, exactly as it is to be opened")
@@ -33,6 +37,12 @@ foreach(_setting TANDREL_MAKER_NAME TANDREL_PARTNER_NAME)
             "without quotes, backslashes, dollars or backquotes")
     endif()
 endforeach()
+
+if(NOT "${TANDREL_DOWNLOAD_URL}" MATCHES "^https?://${_host_re}(:[0-9]+)?(/[A-Za-z0-9._~%!&'()*+,;=:@-]+)*$")
+    message(FATAL_ERROR "TANDREL_DOWNLOAD_URL is \"${TANDREL_DOWNLOAD_URL}\": it must be an "
+        "absolute http or https address of a folder, without a trailing slash, a query or "
+        "spaces, e.g. https://quillmoor.example/tandrel/download")
+endif()
 
 string(REGEX REPLACE "^https?://([^:/]+).*$" "\\1" TANDREL_MAKER_HOST "${TANDREL_MAKER_SITE}")
 

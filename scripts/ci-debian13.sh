@@ -11,10 +11,14 @@
 #     scripts/windows/test-under-wine.sh, which builds against a MinGW Qt 6.8 made from Debian 13's
 #     source (kept in the project's cache, which the root shares), packs the zip and the
 #     installer, and runs the Wine scenarios (ctest -L wine) over them under Debian 13's Wine,
-#     four at a time; then the start-up benchmark against the Windows floors, two rounds, to
-#     keep it working (scripts/windows/bench-startup.sh --floors; its figures are not judged).
-#   - Reproducibility: the Debian 13 .deb, the zip and the installer built twice, the second time
-#     elsewhere and otherwise (scripts/ci-reproducible.sh), and compared byte for byte.
+#     four at a time, everything signed with a throw-away certificate and keys made for the run;
+#     the hardening of what it ships (scripts/windows/check-hardening.sh), the signatures
+#     (scripts/windows/check-signatures.sh) and the winget manifest (check-winget.py); then
+#     the start-up benchmark against the Windows floors, two rounds, to keep it working
+#     (scripts/windows/bench-startup.sh --floors; its figures are not judged).
+#   - Reproducibility: the Debian 13 .deb, the zip and the installer (signed) built twice, the
+#     second time elsewhere and otherwise (scripts/ci-reproducible.sh), and compared byte for
+#     byte.
 # One root serves both, so its minimal base, its Qt and its compilers are set up once.
 #   scripts/ci-debian13.sh                          both
 #   scripts/ci-debian13.sh --windows [SCENARIO...]  the Windows part alone, with those Wine
@@ -64,10 +68,16 @@ fi
 # The Windows packages are copied out whether or not the checks passed, to be looked at.
 command="$command
     part windows-resources scripts/ci-windows.sh
+    signing=\$(scripts/windows/check-signatures.sh --throw-away /root/throw-away-signing)
+    eval \"\$signing\"
     part wine scripts/windows/test-under-wine.sh -j4 $only
+    part windows-hardening scripts/windows/check-hardening.sh
     mkdir -p /root/out/windows
     cp -r build-win64/dist/. /root/out/windows/ 2>/dev/null || true
     rm -rf /root/out/windows/stage
+    part windows-signatures scripts/windows/check-signatures.sh
+    scripts/ensure-packages.sh --for winget-check >/dev/null
+    part winget python3 scripts/windows/check-winget.py build-win64
     part windows-bench scripts/windows/bench-startup.sh --floors --rounds 2"
 if [ -n "$linux" ]; then
     # The Debian 13 .deb, the zip and the installer built twice and compared, with the cached Qt.

@@ -70,6 +70,14 @@ mkdir -p "$cache/tandrel"
 case " $kinds " in
 *" windows "*) [ -n "$qt_is_new" ] || cp -a "$(scripts/windows/build-qt.sh --print)" "$cache/tandrel/" ;;
 esac
+# A signed build (TANDREL_SIGN_CERT, TANDREL_SIGN_KEY) is signed there too, with copies of both.
+sign_cert='' sign_key=''
+if [ -n "${TANDREL_SIGN_CERT:-}" ] && [ -n "${TANDREL_SIGN_KEY:-}" ]; then
+    sign_cert=$tmp/elsewhere/signing/cert.pem sign_key=$tmp/elsewhere/signing/key.pem
+    mkdir -p "$tmp/elsewhere/signing"
+    cp "$TANDREL_SIGN_CERT" "$sign_cert"
+    cp "$TANDREL_SIGN_KEY" "$sign_key"
+fi
 chown -R nobody:nogroup "$tmp/elsewhere" "$tmp/second"
 chmod 755 "$tmp"
 # The Debian packages' build folder on disorderfs, where /dev/fuse is there to mount it.
@@ -98,6 +106,7 @@ for kind in $kinds; do
         setpriv --reuid=nobody --regid=nogroup --clear-groups \
         env -i PATH="$PATH" HOME="$home" XDG_CACHE_HOME="$cache" USER=nobody TMPDIR="$build_tmp" \
         LANG=C TZ=Asia/Shanghai SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" NO_FAKE_STAT=1 \
+        TANDREL_SIGN_CERT="$sign_cert" TANDREL_SIGN_KEY="$sign_key" \
         faketime -f +25h taskset -c "0-$((cores - 1))" \
         sh -c 'umask 077 && exec "$@"' sh "$copy/scripts/release-files.sh" "$kind" "$tmp/second" \
         >/dev/null

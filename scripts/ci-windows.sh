@@ -58,14 +58,51 @@ commas=$(echo "$version" | sed 's/\./, /g')
 check_resources tandrel "$build/res/windows/tandrel.rc" \
     '"MAINICON" 14 /\* RT_GROUP_ICON \*/' 'Has 10 elements' \
     "^ *FILEVERSION $commas\$" "^ *PRODUCTVERSION $commas\$" \
-    "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
-    'VALUE "Translation", 0x409, 1252' '^1 24 /\* RT_MANIFEST \*/'
+    '^1 24 /\* RT_MANIFEST \*/'
 # tandrel-lookup.exe has a version block of its own, naming it, and its own manifest.
 check_resources tandrel-lookup "$build/res/windows/tandrel-lookup.rc" \
     "^ *FILEVERSION $commas\$" "^ *PRODUCTVERSION $commas\$" \
     "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
     'VALUE "OriginalFilename", "tandrel-lookup.exe"' "VALUE \"ProductName\", \"$product\"" \
     'VALUE "Translation", 0x409, 1252' '^1 24 /\* RT_MANIFEST \*/'
+# Both version blocks say who made the file and what it is, in the settings' words: the window's
+# in Chinese, in a Chinese (PRC) block of UTF-16 text, the tool's in English.
+maker=$(build_setting "$build" TANDREL_MAKER_NAME)
+copyright=$(build_setting "$build" TANDREL_COPYRIGHT)
+for block in "tandrel 080404B0 0x804,1200 $product 食物热量查询" \
+    "tandrel-lookup 040904E4 0x409,1252 $product food energy lookup (command line)"; do
+python3 - "$out/${block%% *}.rc" "$block" "$maker" "$copyright" "$version" "$product" <<'EOF'
+import re
+import sys
+
+rc, block, maker, copyright, version, product = sys.argv[1:]
+name, lang, translation, description = block.split(" ", 3)
+text = open(rc, encoding="utf-8").read()
+
+
+def unquote(value):
+    # windres writes L"..." with \xHHHH and octal escapes for what is not ASCII
+    wide = value.startswith("L")
+    body = value[2 if wide else 1:-1].replace('""', '"')
+    return re.sub(r"\\x([0-9a-fA-F]{4})|\\([0-7]{1,3})",
+                  lambda m: chr(int(m.group(1), 16)) if m.group(1) else chr(int(m.group(2), 8)),
+                  body)
+
+
+blocks = re.findall(r'BLOCK "([0-9A-Fa-f]{8})"\s*BEGIN(.*?)END', text, re.S)
+if [b[0] for b in blocks] != [lang]:
+    sys.exit(f"ci-windows: {name} has the string blocks {[b[0] for b in blocks]}, not {lang}")
+values = {k: unquote(v) for k, v in re.findall(r'VALUE "(\w+)", (L?"(?:[^"]|"")*")', blocks[0][1])}
+want = {"CompanyName": maker, "FileDescription": description, "FileVersion": version,
+        "InternalName": name, "LegalCopyright": copyright, "OriginalFilename": name + ".exe",
+        "ProductName": product, "ProductVersion": version}
+if values != want:
+    sys.exit(f"ci-windows: {name}'s version block holds {values}, not {want}")
+if not re.search(r'VALUE "Translation", ' + translation.replace(",", r", ") + r"\s*$", text, re.M):
+    sys.exit(f"ci-windows: {name}'s translation is not {translation}")
+EOF
+done
+step "resources and version blocks (windres)"
 # The window's manifest asks for common controls 6; the console tool's has no controls to ask for.
 for manifest in tandrel:controls tandrel-lookup:; do
 python3 - "res/windows/${manifest%:*}.manifest" "${manifest#*:}" <<'EOF'
@@ -91,4 +128,4 @@ if oses != ["{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"]:
     sys.exit(f"ci-windows: {sys.argv[1]} names the systems {oses}, not Windows 10 and 11")
 EOF
 done
-step "resources (windres) and manifest"
+step "manifests"

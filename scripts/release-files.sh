@@ -8,7 +8,9 @@
 #     the changelog's with ~debNNu1 after it (A.B.C-1~deb13u1), the way packages from outside
 #     Debian are numbered: below Debian's own A.B.C-1, and 12's below 13's.
 #   scripts/release-files.sh windows OUT
-#     the Windows zip and installer (scripts/windows/package.sh, in build-win64/)
+#     the Windows zip and installer (scripts/windows/package.sh, in build-win64/), signed as
+#     TANDREL_SIGN_CERT and TANDREL_SIGN_KEY or TANDREL_SIGNATURES say, with the winget
+#     manifest's files (*.yaml) and, when signed, their detached signatures (NAME.sig)
 # Every time in them is SOURCE_DATE_EPOCH, the commit's time (git log -1 --format=%ct); a copy
 # of the tree without .git, as scripts/in-debian.sh makes one, is given it or takes the date of
 # debian/changelog's newest entry. Prints the files it wrote. Installs what it needs (as root, or
@@ -94,6 +96,13 @@ windows)
     scripts/windows/package.sh >&2
     for f in build-win64/dist/*-win64.zip build-win64/dist/*-setup.exe; do
         [ -f "$f" ] || fail "scripts/windows/package.sh left no $f"
+        cp "$f" "$out/"
+        echo "$out/${f##*/}"
+    done
+    # The winget manifest's files, and a signed build's detached signatures
+    # (scripts/windows/sign.sh), NAME.sig each.
+    for f in build-win64/dist/winget/*.yaml build-win64/dist/signatures/*.sig; do
+        [ -f "$f" ] || continue
         cp "$f" "$out/"
         echo "$out/${f##*/}"
     done

@@ -7,12 +7,26 @@
 ;   OUTFILE   the installer to write         ICON      res/windows/tandrel.ico
 ;   FILES / DIRS  include files listing what STAGE holds (INSTALLED_FILE and INSTALLED_DIR lines)
 ;   SIZE_KB   what STAGE holds, for Add/Remove Programs
+;   MAKER     the maker's name, TANDREL_MAKER_NAME, the version block's CompanyName
+;   COPYRIGHT the copyright line, TANDREL_COPYRIGHT       SITE  the maker's site, TANDREL_MAKER_SITE
+;   UPDATE_URL the page of newer releases, the address the window's update link opens
+;   SIGN      (optional) scripts/windows/sign.sh, which signs the uninstaller as it is written
+;             into the installer, and the installer itself once written
 ; Both the installer and the uninstaller take /S for a silent run. Either refuses, before it
 ; changes anything: without administrator rights, and while Tandrel runs (Windows will not
 ; replace or delete a running program and the DLLs it has loaded): interactively it asks to close
-; it (Cancel exits with 1), silently it exits with 2. The installer also exits with 2 on a Windows
-; older than Qt 6 runs on, when an older Tandrel it replaces cannot be removed, and when a folder
-; outside Program Files holds other things than Tandrel's or its rights cannot be set.
+; it (Cancel exits with 1), silently it exits with EXIT_RUNNING. The installer also refuses a
+; Windows older than Qt 6 runs on, a folder outside Program Files that holds other things than
+; Tandrel's or whose rights cannot be set, and, silently, a newer Tandrel installed (it asks
+; when not silent). Each refusal has an exit code of its own, below.
+
+; Exit codes (docs/PACKAGING.md): 0 installed or removed, 1 cancelled by the user; then
+!define EXIT_FAILED 2           ; a file could not be written or removed, or the old copy's uninstaller failed
+!define EXIT_RUNNING 3          ; Tandrel runs, or its files in the folder are in use
+!define EXIT_NO_ADMIN 4         ; no administrator rights
+!define EXIT_OLD_WINDOWS 5      ; Windows older than 10 version 1809
+!define EXIT_FOLDER 6           ; a folder refused: holds other things, or no rights on its drive
+!define EXIT_NEWER_INSTALLED 7  ; silent, over a newer installed Tandrel
 
 ; A 64-bit installer for a 64-bit program: it cannot start on 32-bit Windows at all, and it
 ; writes the 64-bit registry and Program Files without redirection.
@@ -22,7 +36,7 @@ SetCompressor /SOLID lzma
 SetCompressorDictSize 64
 RequestExecutionLevel admin
 ManifestDPIAware true
-; A file that cannot be written ends the installation (with 2 when silent) instead of being
+; A file that cannot be written ends the installation (with EXIT_FAILED) instead of being
 ; skipped, which would leave an old program under the new version's entry.
 AllowSkipFiles off
 
@@ -30,6 +44,7 @@ AllowSkipFiles off
 !include LogicLib.nsh
 !include WinVer.nsh
 !include FileFunc.nsh
+!include WordFunc.nsh
 
 ; The name comes from CMake alone: it is also the single-instance mutex that the program claims
 ; (src/app/main.cpp passes the same setting), so a name spelt here could drift from the program's
@@ -39,6 +54,10 @@ AllowSkipFiles off
 !endif
 !ifndef PUBLISHER
     !error "PUBLISHER is not given: build the installer with scripts/windows/package.sh, which passes TANDREL_DEVELOPER_NAME"
+!endif
+!ifdef MAKER & COPYRIGHT & SITE & UPDATE_URL
+!else
+    !error "MAKER, COPYRIGHT, SITE or UPDATE_URL is not given: build the installer with scripts/windows/package.sh"
 !endif
 !define MUTEX "${PRODUCT}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
@@ -65,6 +84,11 @@ AllowSkipFiles off
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
+!ifdef SIGN
+    ; makensis stops when either fails.
+    !uninstfinalize '"${SIGN}" Uninstall.exe "%1"' = 0
+    !finalize '"${SIGN}" "${PRODUCT}-${VERSION}-setup.exe" "%1"' = 0
+!endif
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
 ; An upgrade goes where the installed copy is, unless /D= or the directory page says otherwise.
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
@@ -75,7 +99,9 @@ VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} ${VERSION} setup"
-VIAddVersionKey /LANG=0 "LegalCopyright" "MIT licence"
+VIAddVersionKey /LANG=0 "CompanyName" "${MAKER}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "${COPYRIGHT}"
+VIAddVersionKey /LANG=0 "OriginalFilename" "${PRODUCT}-${VERSION}-setup.exe"
 
 ; The first thing in the chosen folder that Tandrel does not install, for the refusal's message.
 Var Foreign
@@ -116,6 +142,8 @@ LangString NO_RIGHTS ${LANG_SIMPCHINESE} "无法设置文件夹“$0”的权限
 LangString NO_RIGHTS ${LANG_ENGLISH} "The rights of the folder $0 could not be set (error $1). Choose a folder under Program Files."
 LangString OLD_COPY ${LANG_SIMPCHINESE} "无法删除已安装的旧版 ${PRODUCT}（$0）。"
 LangString OLD_COPY ${LANG_ENGLISH} "The installed older ${PRODUCT} could not be removed ($0)."
+LangString NEWER_INSTALLED ${LANG_SIMPCHINESE} "这台电脑上已安装更新的 ${PRODUCT} $0。要用较旧的 ${VERSION} 替换它吗？"
+LangString NEWER_INSTALLED ${LANG_ENGLISH} "A newer ${PRODUCT}, $0, is installed on this computer. Replace it with the older ${VERSION}?"
 LangString LEFT_BEHIND ${LANG_SIMPCHINESE} "有些文件无法删除，${PRODUCT} 仍保留在“添加或删除程序”中。请关闭使用这些文件的程序后再卸载。"
 LangString LEFT_BEHIND ${LANG_ENGLISH} "Some files could not be removed, so ${PRODUCT} stays in Add/Remove Programs. Close the programs using them and uninstall again."
 
@@ -136,7 +164,7 @@ LangString LEFT_BEHIND ${LANG_ENGLISH} "Some files could not be removed, so ${PR
     System::Free $1
     ${If} $2 = 0
         MessageBox MB_OK|MB_ICONSTOP "${message}" /SD IDOK
-        SetErrorLevel 2
+        SetErrorLevel ${EXIT_NO_ADMIN}
         Quit
     ${EndIf}
 !macroend
@@ -206,8 +234,8 @@ Function ${un}IsRunning
     Exch $0
 FunctionEnd
 
-; Returns once no Tandrel runs. Otherwise, silently, it exits with 2; interactively it asks to
-; close Tandrel: Retry looks again, Cancel exits with 1. Nothing has changed by then but folders
+; Returns once no Tandrel runs. Otherwise, silently, it exits with EXIT_RUNNING; interactively
+; it asks to close Tandrel: Retry looks again, Cancel exits with 1. Nothing has changed by then but folders
 ; this setup created, which go again.
 Function ${un}WaitUntilNotRunning
     Push $0
@@ -221,7 +249,7 @@ Function ${un}WaitUntilNotRunning
             Call RemoveCreatedFolders
         !endif
         ${If} ${Silent}
-            SetErrorLevel 2
+            SetErrorLevel ${EXIT_RUNNING}
             Quit
         ${EndIf}
         MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(RUNNING)" IDRETRY check
@@ -405,7 +433,7 @@ Function RefuseForeignFolder
     ${If} $Foreign != ""
         Call RemoveCreatedFolders
         MessageBox MB_OK|MB_ICONSTOP "$(FOREIGN_FOLDER)" /SD IDOK
-        SetErrorLevel 2
+        SetErrorLevel ${EXIT_FOLDER}
         Abort
     ${EndIf}
 FunctionEnd
@@ -442,8 +470,8 @@ FunctionEnd
 
 ; Creates $INSTDIR. Outside Program Files it gets rights of its own, as does the highest folder
 ; created on the way (so that no one can move the path's new folders aside and put others in
-; their place); a folder that was there before setup keeps its rights. Stops setup (2) on a drive
-; that keeps no rights, and when they cannot be set, with what it created removed.
+; their place); a folder that was there before setup keeps its rights. Stops setup (EXIT_FOLDER)
+; on a drive that keeps no rights, and when they cannot be set, with what it created removed.
 Function MakeInstDir
     Push $0
     Push $1
@@ -454,7 +482,7 @@ Function MakeInstDir
         Pop $1
         ${If} $1 = 0
             MessageBox MB_OK|MB_ICONSTOP "$(NO_RIGHTS_DRIVE)" /SD IDOK
-            SetErrorLevel 2
+            SetErrorLevel ${EXIT_FOLDER}
             Abort
         ${EndIf}
     ${EndIf}
@@ -489,7 +517,7 @@ Function MakeInstDir
         ${If} $1 <> 0
             Call RemoveCreatedFolders
             MessageBox MB_OK|MB_ICONSTOP "$(NO_RIGHTS)" /SD IDOK
-            SetErrorLevel 2
+            SetErrorLevel ${EXIT_FOLDER}
             Abort
         ${EndIf}
     ${EndIf}
@@ -523,10 +551,26 @@ Function .onInit
     ; Qt 6 needs Windows 10 version 1809 (build 17763); earlier the program would not start.
     ${IfNot} ${AtLeastBuild} 17763
         MessageBox MB_OK|MB_ICONSTOP "$(OLD_WINDOWS)" /SD IDOK
-        SetErrorLevel 2
+        SetErrorLevel ${EXIT_OLD_WINDOWS}
         Quit
     ${EndIf}
     !insertmacro REFUSE_WITHOUT_ADMIN "$(NOT_ADMIN)"
+    ; Over a newer release, which the user may not mean to replace with an older one: asked,
+    ; or silently refused, so that a package manager can tell its user why.
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+    ${If} $0 != ""
+        ${VersionCompare} "$0" "${VERSION}" $1
+        ${If} $1 = 1
+            ${If} ${Silent}
+                SetErrorLevel ${EXIT_NEWER_INSTALLED}
+                Quit
+            ${EndIf}
+            MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(NEWER_INSTALLED)" IDYES downgrade
+            SetErrorLevel 1
+            Quit
+            downgrade:
+        ${EndIf}
+    ${EndIf}
     Call WaitUntilNotRunning
 FunctionEnd
 
@@ -559,7 +603,7 @@ Section "${PRODUCT}"
         ${OrIf} $0 <> 0
             Call RemoveCreatedFolders
             MessageBox MB_OK|MB_ICONSTOP "$(OLD_COPY)" /SD IDOK
-            SetErrorLevel 2
+            SetErrorLevel ${EXIT_FAILED}
             Abort
         ${EndIf}
         Delete "$R0\Uninstall.exe"
@@ -585,6 +629,9 @@ Section "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${SITE}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "HelpLink" "${SITE}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "URLUpdateInfo" "${UPDATE_URL}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tandrel.exe"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
@@ -616,7 +663,7 @@ Section "Uninstall"
     !include "${FILES}"
     ${If} $R1 <> 0
         MessageBox MB_OK|MB_ICONSTOP "$(LEFT_BEHIND)" /SD IDOK
-        SetErrorLevel 2
+        SetErrorLevel ${EXIT_FAILED}
         Abort
     ${EndIf}
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"

@@ -2,6 +2,7 @@
 # Builds the Windows program (scripts/windows/build.sh) and packs it into build-win64/dist/:
 #   PRODUCT-<version>-win64.zip   a folder PRODUCT/ that runs where it is unpacked
 #   PRODUCT-<version>-setup.exe   an installer (NSIS), per machine, with an uninstaller
+#   winget/                       the winget manifest of both (scripts/windows/winget-manifest.py)
 # PRODUCT being the product's name the build was configured with.
 #   scripts/windows/package.sh
 # Installs what it needs (as root, or with sudo). Prints what it wrote and the sizes.
@@ -22,17 +23,35 @@ export SOURCE_DATE_EPOCH LC_ALL=C.UTF-8 TZ=UTC
 umask 022
 
 scripts/ensure-packages.sh --for windows-package
+# Signed when a certificate and key are given, or signatures to attach (scripts/windows/sign.sh).
+sign=
+if [ -n "${TANDREL_SIGN_CERT:-}${TANDREL_SIGN_KEY:-}${TANDREL_SIGNATURES:-}" ]; then
+    sign=$root/scripts/windows/sign.sh
+    scripts/ensure-packages.sh --for windows-sign
+    case ${TANDREL_SIGNATURES:-} in
+    '' | /*) ;;
+    *) TANDREL_SIGNATURES=$root/$TANDREL_SIGNATURES ;;
+    esac
+    export TANDREL_SIGNATURES
+fi
 qt=$(scripts/windows/build.sh | tail -n 1)
 version=$(build_setting "$build" TANDREL_RELEASE)
 # The installer's name for the product, and the single-instance mutex it looks for, are the
 # program's own.
 product=$(build_setting "$build" TANDREL_PRODUCT_NAME)
 publisher=$(build_setting "$build" TANDREL_DEVELOPER_NAME)
+maker=$(build_setting "$build" TANDREL_MAKER_NAME)
+copyright=$(build_setting "$build" TANDREL_COPYRIGHT)
+site=$(build_setting "$build" TANDREL_MAKER_SITE)
+# Add/Remove Programs' "update information" is the page the window's update link opens for the
+# version it starts with.
+update_url="$site/XiaZai/?cls=12&qq=$(build_setting "$build" TANDREL_PRODUCT_WORD)$(build_setting "$build" TANDREL_VERSION_TEXT)"
 
 dist=$build/dist
 stage=$dist/stage/$product
 rm -rf "$dist"
-mkdir -p "$stage/platforms" "$stage/styles" "$stage/licenses/Qt"
+mkdir -p "$stage/platforms" "$stage/styles" "$stage/licenses/Qt" "$stage/licenses/GCC" \
+    "$stage/licenses/MinGW-w64"
 
 cp "$build/bin/tandrel.exe" "$build/bin/tandrel-lookup.exe" "$stage/"
 cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$stage/"
@@ -51,6 +70,31 @@ sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
 for f in "$qt"/licenses/*.txt; do
     sed 's/$/\r/' "$f" >"$stage/licenses/Qt/${f##*/}"
 done
+# The run-time DLLs' notices, from the Debian packages they come from: libstdc++ and libgcc are
+# GCC's, GPL 3 with the GCC Runtime Library Exception (its text is in GCC's copyright file, the
+# GPL's beside it); winpthreads is MinGW-w64's, under the Expat and BSD licences of MinGW-w64's
+# copyright file, which also covers the MinGW-w64 run-time every program links statically.
+gcc_package=$(dpkg-query -S "$gcc_dir/libstdc++-6.dll" | cut -d: -f1)
+mingw_package=$(dpkg-query -S "/usr/$triplet/lib/libwinpthread-1.dll" | cut -d: -f1)
+sed 's/$/\r/' "/usr/share/doc/$gcc_package/copyright" >"$stage/licenses/GCC/copyright.txt"
+sed 's/$/\r/' /usr/share/common-licenses/GPL-3 >"$stage/licenses/GCC/GPL-3.txt"
+sed 's/$/\r/' "/usr/share/doc/$mingw_package/copyright" >"$stage/licenses/MinGW-w64/copyright.txt"
+version_of() { dpkg-query -W -f='${Version}' "$1"; }
+source_of() { dpkg-query -W -f='${source:Package} ${source:Version}' "$1"; }
+sources_link() { echo "https://sources.debian.org/src/$(source_of "$1" | tr ' ' /)/"; }
+sed 's/$/\r/' >"$stage/licenses/RUNTIMES.txt" <<EOF
+libstdc++-6.dll and libgcc_s_seh-1.dll are GCC's C++ and support run-time libraries, under the
+GNU General Public License version 3 (GCC/GPL-3.txt) with the GCC Runtime Library Exception
+(in GCC/copyright.txt). They come from Debian's package $gcc_package
+$(version_of "$gcc_package"), built from the source package $(source_of "$gcc_package"):
+$(sources_link "$gcc_package")
+
+libwinpthread-1.dll is winpthreads, MinGW-w64's threads library, under the Expat licence, and
+the BSD licence for its pthread.h (MinGW-w64/copyright.txt). The MinGW-w64 run-time that
+tandrel.exe and tandrel-lookup.exe link statically is under the licences of the same file. They
+come from Debian's package $mingw_package $(version_of "$mingw_package"), built from the
+source package $(source_of "$mingw_package"): $(sources_link "$mingw_package")
+EOF
 # A linked PE file needs no symbol table at all: its imports and exports have tables of their own.
 find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec "$triplet-strip" --strip-all {} +
 
@@ -64,6 +108,11 @@ done | sort -u | while read -r dll; do
     esac
 done)
 [ -z "$missing" ] || fail "imported but not shipped: $missing"
+
+# Signed once stripped, before they are packed: the zip and the installer hold the signed files.
+if [ -n "$sign" ]; then
+    for program in tandrel.exe tandrel-lookup.exe; do "$sign" "$program" "$stage/$program"; done
+fi
 
 chmod -R u=rwX,go=rX "$dist/stage"
 find "$dist/stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
@@ -83,9 +132,14 @@ dirs=$dist/installed-dirs.nsh
 # The files' own sizes, which are the same on every file system.
 size_kb=$(find "$stage" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d", (s + 1023) / 1024 }')
 makensis -V2 -INPUTCHARSET UTF8 -DPRODUCT="$product" -DPUBLISHER="$publisher" \
+    -DMAKER="$maker" -DCOPYRIGHT="$copyright" -DSITE="$site" -DUPDATE_URL="$update_url" \
     -DVERSION="$version" -DSTAGE="$root/$stage" -DICON="$root/res/windows/tandrel.ico" \
     -DOUTFILE="$root/$dist/$product-$version-setup.exe" -DFILES="$root/$files" -DDIRS="$root/$dirs" \
-    -DSIZE_KB="$size_kb" res/windows/installer.nsi
+    -DSIZE_KB="$size_kb" ${sign:+-DSIGN="$sign"} res/windows/installer.nsi
+
+# The winget manifest, naming the setup and the zip as they are published (TANDREL_DOWNLOAD_URL).
+python3 scripts/windows/winget-manifest.py "$build" "$dist/$product-$version-setup.exe" \
+    "$dist/$product-$version-win64.zip" "$dist/winget" >/dev/null
 
 echo "package: the folder holds $(find "$stage" -type f | wc -l) files, $(du -sh "$stage" | cut -f1)"
 # Each program's and DLL's share of the download, for the CI log.

@@ -8,6 +8,7 @@ import shutil
 import subprocess
 
 from harness import until as wait_until
+from harness.cannot_run import cannot_run, require_programs
 from wine.scenario import Scenario
 
 # Owned by Administrators; SYSTEM and Administrators in full control, Users read and execute;
@@ -15,6 +16,10 @@ from wine.scenario import Scenario
 PROGRAM_FILES_SDDL = "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
 # OWNER, DACL and PROTECTED_DACL (0x80000005), as Wine's trace prints it: a signed number.
 OWNER_DACL_PROTECTED = "1 -2147483643"
+# Setup's and the uninstaller's exit codes beyond 0 (done) and 1 (cancelled), as
+# res/windows/installer.nsi and docs/PACKAGING.md state them. No administrator rights (4) cannot
+# be had under Wine, which runs every program as an administrator.
+FAILED, RUNNING, OLD_WINDOWS, FOLDER, NEWER_INSTALLED = 2, 3, 5, 6, 7
 # Wine traces what setup and the programs it starts ask of Windows's security functions, and
 # which files they open.
 TRACE = {"WINEDEBUG": "trace+advapi,trace+security,trace+file"}
@@ -57,6 +62,24 @@ class InstallerScenario(Scenario):
                       f"setup set the rights of {folder} from another SDDL")
         self.assertTrue(written_at is None or written_at > set_at,
                         f"setup wrote a file under {folder} before it set the folder's rights")
+
+    def make_setup(self, version, stage, files, outfile):
+        """Builds a setup of another release, of version, from the stage folder and the
+        installed-files list files, as scripts/windows/package.sh would build it."""
+        b = self.build
+        source = b["source_dir"]
+        update = f"{b['maker']}/XiaZai/?cls=12&qq={b['product_word']}{b['version_text']}"
+        made = subprocess.run(
+            ["makensis", "-V1", "-INPUTCHARSET", "UTF8", f"-DPRODUCT={self.product}",
+             f"-DPUBLISHER={b['publisher']}", f"-DMAKER={b['maker_name']}",
+             f"-DCOPYRIGHT={b['copyright']}", f"-DSITE={b['maker']}", f"-DUPDATE_URL={update}",
+             f"-DVERSION={version}", f"-DSTAGE={stage}",
+             f"-DICON={source}/res/windows/tandrel.ico", f"-DOUTFILE={outfile}",
+             f"-DFILES={files}", f"-DDIRS={self.dist}/installed-dirs.nsh",
+             "-DSIZE_KB=1", f"{source}/res/windows/installer.nsi"],
+            capture_output=True, text=True, timeout=300)
+        self.assertEqual(made.returncode, 0,
+                         f"could not build the setup of {version}: {made.stdout}{made.stderr}")
 
     def tree(self, folder):
         """Every file and folder under folder, and the files' sums."""
@@ -123,7 +146,9 @@ class Installer(InstallerScenario):
     """Scenarios that start from a prefix with nothing installed."""
 
     def test_silent_install(self):
-        """Setup /S installs the zip's files, the Start-menu shortcut and the uninstall entry."""
+        """Setup /S installs the zip's files, the Start-menu shortcut and the uninstall entry,
+        which names the maker's site for information and help, and the page the window's update
+        link opens for updates."""
         if self.run_setup("setup /S", "/S"):
             self.fail_at("setup /S", "the installer failed")
         self.prefix.idle("setup /S")
@@ -133,15 +158,22 @@ class Installer(InstallerScenario):
         self.installed_like_zip(self.dir, "setup /S")
         self.assertTrue(os.path.isfile(self.link), f"no Start-menu shortcut {self.link}")
         self.assertIsNotNone(self.entry("/v", "UninstallString"), f"no uninstall entry {self.key}")
+        b = self.build
+        update = f"{b['maker']}/XiaZai/?cls=12&qq={b['product_word']}{b['version_text']}"
+        for value, want in (("URLInfoAbout", b["maker"]), ("HelpLink", b["maker"]),
+                            ("URLUpdateInfo", update)):
+            self.assertRegex(self.entry("/v", value) or "",
+                             rf"(?m)^ *{value} +REG_SZ +{re.escape(want)}\r?$",
+                             f"the uninstall entry's {value} is not {want}")
         self.say(f"installed silently: {len(self.files_in(self.dir))} files, the shortcut and "
-                 "the uninstall entry")
+                 "the uninstall entry with its addresses")
 
     def test_install_into_user_folder(self):
         """Setup /D= installs into a folder outside Program Files, which it gives the rights of
         Program Files before it writes a file there, as it does the folder above that it created
         for it. The next setup without /D= goes there too, and Add/Remove Programs still lists
-        one entry; but not while the folder holds a file of the user's: then it exits 2 and
-        changes nothing."""
+        one entry; but not while the folder holds a file of the user's: then it exits with the
+        folder's code and changes nothing."""
         other_win = f"C:\\Apps\\{self.product}"
         other = self.prefix.drive_c("Apps", self.product)
         status, trace = self.traced_setup("setup /S /D=", "/S", f"/D={other_win}")
@@ -156,7 +188,7 @@ class Installer(InstallerScenario):
             f.write("mine\r\n")
         before = self.sums(other)
         self.assertEqual(self.run_setup("setup /S over a copy holding a file of the user's", "/S"),
-                         2, "setup /S over a copy holding a file of the user's: exit code")
+                         FOLDER, "setup /S over a copy holding a file of the user's: exit code")
         self.assertEqual(self.sums(other), before, f"setup /S refused, yet changed {other_win}")
         os.remove(notes)
         self.assertEqual(self.run_setup("the second setup /S", "/S"), 0,
@@ -174,12 +206,13 @@ class Installer(InstallerScenario):
         self.uninstall(other_win, other)
         self.say(f"setup /D={other_win} set its rights and those of C:\\Apps it created before "
                  "writing a file")
-        self.say("a file of the user's there made the next setup exit 2, nothing changed; "
+        self.say(f"a file of the user's there made the next setup exit {FOLDER}, nothing changed; "
                  "without it the next setup went there, one entry; uninstalled")
 
     def test_existing_folder_outside_program_files(self):
         """Outside Program Files, setup takes the rights of no folder holding things of the
-        user's: /D= a folder with a file of the user's in a subfolder exits 2, sets no rights,
+        user's: /D= a folder with a file of the user's in a subfolder exits with the folder's
+        code, sets no rights,
         installs nothing and leaves the folder as it was. /D= an empty folder that was there
         already is taken, given its rights before a file is written, and uninstalled again."""
         foreign = self.prefix.drive_c("Apps", "Tools")
@@ -190,12 +223,13 @@ class Installer(InstallerScenario):
         status, trace = self.traced_setup("setup /S /D= a folder of the user's", "/S",
                                           "/D=C:\\Apps\\Tools")
         self.prefix.idle("setup /S /D= a folder of the user's")
-        self.assertEqual(status, 2, "setup /S /D= a folder holding a file of the user's: exit code")
+        self.assertEqual(status, FOLDER,
+                         "setup /S /D= a folder holding a file of the user's: exit code")
         self.assertEqual(self.tree(foreign), before,
                          "setup /S refused C:\\Apps\\Tools, yet changed what it holds")
         self.assertEqual(set_rights(trace), [], "setup refused C:\\Apps\\Tools, yet set rights")
         self.no_entry("setup refused C:\\Apps\\Tools")
-        self.say("setup /S /D=C:\\Apps\\Tools, which holds notes\\list.txt, exits 2: no rights "
+        self.say(f"setup /S /D=C:\\Apps\\Tools, which holds notes\\list.txt, exits {FOLDER}: no rights "
                  "set, nothing installed")
 
         empty = self.prefix.drive_c("Apps", "Empty")
@@ -215,7 +249,7 @@ class Installer(InstallerScenario):
     def test_directory_page_refuses_foreign_folder(self):
         """On setup's directory page, a folder outside Program Files that holds a file of the
         user's is refused in a box of its own, and setup stays on that page: cancelling it there
-        (Esc, then Yes) ends setup as a cancel does (1), not as a refused installation (2), with
+        (Esc, then Yes) ends setup as a cancel does (1), not as a refused folder (6), with
         nothing changed."""
         notes = self.prefix.drive_c("Apps", "Notes")
         os.makedirs(notes)
@@ -262,16 +296,7 @@ class Installer(InstallerScenario):
             files = f.read()
         with open(os.path.join(old, "files.nsh"), "w", encoding="utf-8") as f:
             f.write(files + '    !insertmacro INSTALLED_FILE "licenses\\dropped.txt"\n')
-        source = b["source_dir"]
-        made = subprocess.run(
-            ["makensis", "-V1", "-INPUTCHARSET", "UTF8", f"-DPRODUCT={self.product}",
-             f"-DPUBLISHER={b['publisher']}", "-DVERSION=0.9.0", f"-DSTAGE={old_stage}",
-             f"-DICON={source}/res/windows/tandrel.ico", f"-DOUTFILE={old}/setup.exe",
-             f"-DFILES={old}/files.nsh", f"-DDIRS={self.dist}/installed-dirs.nsh",
-             "-DSIZE_KB=1", f"{source}/res/windows/installer.nsi"],
-            capture_output=True, text=True, timeout=300)
-        self.assertEqual(made.returncode, 0,
-                         f"could not build the older release's setup: {made.stdout}{made.stderr}")
+        self.make_setup("0.9.0", old_stage, f"{old}/files.nsh", f"{old}/setup.exe")
         self.assertEqual(self.run_setup("the older release's setup /S", "/S",
                                         exe=os.path.join(old, "setup.exe")), 0,
                          "the older release's setup: exit code")
@@ -290,15 +315,83 @@ class Installer(InstallerScenario):
         self.say(f"setup over an older release removed the file it had dropped; the entry names "
                  f"{b['version']}")
 
+    def test_signed_setup(self):
+        """A setup signed with Authenticode (TANDREL_SIGN_CERT and TANDREL_SIGN_KEY, as CI signs
+        with a throw-away certificate whose root TANDREL_SIGN_CA names) installs silently, and
+        what it installs, the window, the tool and the uninstaller, carries signatures that
+        verify against that root, as setup's own does; then the signed uninstaller removes it
+        all."""
+        ca = os.environ.get("TANDREL_SIGN_CA", "")
+        if not ca or not os.path.isdir(os.path.join(self.dist, "signatures")):
+            cannot_run("the build is not signed: package it with TANDREL_SIGN_CERT and "
+                       "TANDREL_SIGN_KEY set, and TANDREL_SIGN_CA naming their root")
+        require_programs({"osslsigncode": "osslsigncode"})
+
+        def verify(path, what):
+            done = subprocess.run(["osslsigncode", "verify", "-CAfile", ca, "-in", path],
+                                  capture_output=True, text=True, timeout=60)
+            self.assertEqual(done.returncode, 0,
+                             f"the signature of {what} does not verify: {done.stdout}{done.stderr}")
+
+        verify(self.setup, "setup")
+        self.assertEqual(self.run_setup("signed setup /S", "/S"), 0, "signed setup /S: exit code")
+        self.prefix.idle("signed setup /S")
+        self.installed_like_zip(self.dir, "signed setup /S")
+        for name in ("tandrel.exe", "tandrel-lookup.exe", "Uninstall.exe"):
+            verify(os.path.join(self.dir, name), f"the installed {name}")
+        self.uninstall(self.dir_win, self.dir)
+        self.say("the signed setup installed signed programs and a signed uninstaller, which "
+                 "removed them")
+
+    def test_newer_installed_copy(self):
+        """Over a newer release, setup /S exits with a code of its own and changes nothing; on
+        a Chinese system setup asks first whether to replace it, and No (the default) exits 1,
+        nothing changed."""
+        newer = os.path.join(self.tmp, "newer")
+        os.makedirs(newer)
+        self.make_setup("9.0.0", os.path.join(self.dist, "stage", self.product),
+                        os.path.join(self.dist, "installed-files.nsh"),
+                        os.path.join(newer, "setup.exe"))
+        self.assertEqual(self.run_setup("setup /S of 9.0.0", "/S",
+                                        exe=os.path.join(newer, "setup.exe")), 0,
+                         "the newer release's setup /S: exit code")
+        self.prefix.idle("setup /S of 9.0.0")
+        before = self.sums(self.dir)
+
+        def unchanged(what):
+            self.assertEqual(self.sums(self.dir), before, f"{what} changed the installed files")
+            self.assertRegex(self.entry("/v", "DisplayVersion") or "",
+                             r"(?m)DisplayVersion +REG_SZ +9\.0\.0$",
+                             f"{what}: the uninstall entry no longer names 9.0.0")
+
+        self.assertEqual(self.run_setup("setup /S over 9.0.0", "/S"), NEWER_INSTALLED,
+                         "setup /S over a newer release: exit code")
+        self.prefix.idle("setup /S over 9.0.0")
+        unchanged("setup /S over a newer release")
+        self.say(f"setup /S over 9.0.0 exits {NEWER_INSTALLED}, nothing changed")
+
+        setup = self.prefix.start("setup over 9.0.0", self.setup, env={"LC_ALL": "zh_CN.UTF-8"})
+        question = wait_until("setup's question over a newer release", self.setup_box, 30)
+        wait_until("setup's question to be drawn", lambda: self.painted(question), 10)
+        self.shot_screen("wine-setup-newer-installed")
+        self.keys(question, "Return")
+        self.assertEqual(setup.wait(30, "No to replacing 9.0.0"), 1,
+                         "setup's exit code on No over a newer release")
+        self.prefix.idle("setup over 9.0.0")
+        unchanged("setup answered No over a newer release")
+        self.say(f"setup over 9.0.0 asks ({self.dist}/wine-setup-newer-installed.png); No exits 1, "
+                 "nothing changed")
+
     def test_refused_on_windows7(self):
-        """On a Windows older than 10 version 1809 setup /S exits 2 and installs nothing."""
+        """On a Windows older than 10 version 1809 setup /S exits with the code of its own
+        and installs nothing."""
         self.prefix.windows_version("win7")
         status = self.run_setup("setup /S on Windows 7", "/S")
         self.prefix.idle("setup /S on Windows 7")
-        self.assertEqual(status, 2, "setup /S on Windows 7: exit code")
+        self.assertEqual(status, OLD_WINDOWS, "setup /S on Windows 7: exit code")
         self.assertFalse(os.path.exists(self.dir), "setup /S on Windows 7 installed files")
         self.no_entry("setup /S on Windows 7")
-        self.say("setup /S with Wine set to Windows 7 exits 2 and installs nothing")
+        self.say(f"setup /S with Wine set to Windows 7 exits {OLD_WINDOWS} and installs nothing")
 
 
 class InstalledCopy(InstallerScenario):
@@ -337,7 +430,7 @@ class InstalledCopy(InstallerScenario):
         the uninstall entry bears the product's name (and the install folder, the shortcut and
         the entry's key are named by the setting); and a copy of the program run from the zip,
         which only the mutex named after the product tells setup of (its files are not the
-        install folder's), makes setup /S exit 2 with nothing changed."""
+        install folder's), makes setup /S exit with the running copy's code, nothing changed."""
         made = subprocess.run(["makensis", "-V1", "-INPUTCHARSET", "UTF8",
                                f"{self.build['source_dir']}/res/windows/installer.nsi"],
                               capture_output=True, text=True, timeout=300)
@@ -353,14 +446,15 @@ class InstalledCopy(InstallerScenario):
         started, window = self.start_window(os.path.join(self.app, "tandrel.exe"),
                                             "tandrel.exe from the zip")
         before = self.sums(self.dir)
-        self.assertEqual(self.run_setup("setup /S while the zip's copy runs", "/S"), 2,
+        self.assertEqual(self.run_setup("setup /S while the zip's copy runs", "/S"), RUNNING,
                          "setup /S while the zip's copy runs: exit code")
         self.unchanged(before, "setup /S while the zip's copy runs")
         # The window opens with the focus on its tab strip: back past 正品行货 and the version
         # field to 退出.
         self.keys(window, "shift+Tab", "shift+Tab", "shift+Tab", "space")
         started.wait(30, "退出 in the zip's tandrel.exe")
-        self.say(f"while a copy runs from the zip, setup /S exits 2 (the mutex {self.product}), "
+        self.say(f"while a copy runs from the zip, setup /S exits {RUNNING} (the mutex "
+                 f"{self.product}), "
                  "nothing changed")
 
     def test_rights_left_alone_under_program_files(self):
@@ -382,15 +476,15 @@ class InstalledCopy(InstallerScenario):
 
     def test_setup_and_uninstall_while_running(self):
         """While the installed tandrel.exe runs, setup /S and Uninstall.exe /S change nothing;
-        in place they exit 2. The uninstaller's usual form (the one Add/Remove Programs starts)
+        in place they exit with the running copy's code. The uninstaller's usual form (the one Add/Remove Programs starts)
         hands over to a copy of itself in the temporary folder and exits 0 at once, so its result
         is the files and the entry afterwards."""
         self.start_window(f"{self.dir_win}\\tandrel.exe", "the installed tandrel.exe")
         before = self.sums(self.dir)
-        self.assertEqual(self.run_setup("setup /S", "/S"), 2,
+        self.assertEqual(self.run_setup("setup /S", "/S"), RUNNING,
                          f"setup /S while {self.product} runs: exit code")
         self.unchanged(before, f"setup /S while {self.product} runs")
-        self.assertEqual(self.uninstall_in_place("Uninstall.exe /S _?="), 2,
+        self.assertEqual(self.uninstall_in_place("Uninstall.exe /S _?="), RUNNING,
                          f"Uninstall.exe /S _?= while {self.product} runs: exit code")
         self.unchanged(before, f"Uninstall.exe /S _?= while {self.product} runs")
         copies_before = self.copy_folders()
@@ -402,7 +496,8 @@ class InstalledCopy(InstallerScenario):
         wait_until("the uninstaller's copy to end",
                    lambda: not self.prefix.pids(r"nsu[0-9A-F]*\.tmp.Un\.exe"), 30)
         self.unchanged(before, f"Uninstall.exe /S while {self.product} runs")
-        self.say(f"while {self.product} runs, setup /S and Uninstall.exe /S exit 2 (in place) and "
+        self.say(f"while {self.product} runs, setup /S and Uninstall.exe /S exit {RUNNING} (in place) "
+                 "and "
                  "change nothing")
 
     def copy_folders(self):
@@ -471,27 +566,28 @@ class InstalledCopy(InstallerScenario):
         runs from. While tandrel.exe or tandrel-lookup.exe in the install folder is held open
         with no sharing, as a running program holds its own file (here by hold_file.exe, which
         holds no mutex), setup /S, setup /S into another folder, and the uninstaller in place
-        exit 2 and change nothing."""
+        exit with the running copy's code and change nothing."""
         elsewhere = self.prefix.drive_c("Apps", "Elsewhere")
         for held_name in ("tandrel.exe", "tandrel-lookup.exe"):
             with self.subTest(held_name):
                 held = self.hold(f"{self.dir_win}\\{held_name}")
                 before = self.sums(self.dir)
-                self.assertEqual(self.run_setup(f"setup /S, {held_name} held", "/S"), 2,
+                self.assertEqual(self.run_setup(f"setup /S, {held_name} held", "/S"), RUNNING,
                                  f"setup /S while {held_name} is held: exit code")
                 self.unchanged(before, f"setup /S while {held_name} is held")
                 self.assertEqual(self.run_setup(f"setup /S /D=, {held_name} held", "/S",
-                                                "/D=C:\\Apps\\Elsewhere"), 2,
+                                                "/D=C:\\Apps\\Elsewhere"), RUNNING,
                                  f"setup /S /D= elsewhere while {held_name} is held: exit code")
                 self.unchanged(before, f"setup /S /D= elsewhere while {held_name} is held")
                 self.assertFalse(os.path.exists(elsewhere), f"setup /S /D= elsewhere while "
                                  f"{held_name} is held made that folder")
                 self.assertEqual(self.uninstall_in_place(f"Uninstall.exe /S _?=, {held_name} held"),
-                                 2, f"Uninstall.exe /S _?= while {held_name} is held: exit code")
+                                 RUNNING,
+                                 f"Uninstall.exe /S _?= while {held_name} is held: exit code")
                 self.unchanged(before, f"Uninstall.exe /S _?= while {held_name} is held")
                 self.release(held)
                 self.say(f"while {held_name} is held open, setup /S, setup /S /D= elsewhere and "
-                         "Uninstall.exe /S _?= exit 2, nothing changed")
+                         f"Uninstall.exe /S _?= exit {RUNNING}, nothing changed")
 
     def test_uninstall_keeps_shortcut_while_files_stay(self):
         """An uninstaller that cannot remove every file (here Qt6Core.dll, held open by
@@ -501,7 +597,7 @@ class InstalledCopy(InstallerScenario):
         held = self.hold(f"{self.dir_win}\\Qt6Core.dll")
         status = self.uninstall_in_place("Uninstall.exe /S _?=, Qt6Core.dll held")
         self.release(held)
-        self.assertEqual(status, 2, "Uninstall.exe /S _?= with Qt6Core.dll held: exit code")
+        self.assertEqual(status, FAILED, "Uninstall.exe /S _?= with Qt6Core.dll held: exit code")
         self.assertTrue(os.path.isfile(os.path.join(self.dir, "Qt6Core.dll")),
                         "the held Qt6Core.dll is gone")
         self.assertFalse(os.path.exists(os.path.join(self.dir, "tandrel.exe")),
