@@ -1,0 +1,102 @@
+"""The real window under the window managers of the desktops Debian's users run, each on a private
+1280 x 800 Xvfb: GNOME's mutter, KDE's kwin_x11 and Xfce's xfwm4. The window starts the moment the
+window manager has named itself, while it is still starting, as a window started with the
+session is; mutter 43 then answers the frame request late, and KWin never answers it.
+
+Each case has an X server and a window manager of its own: where the frame is, frame included,
+against the rule (half the screen less half the frame, each half rounded down), and whether a
+maximise from the window manager's side (wmctrl's request, a double-click on its title bar)
+changes the window's size or ends it."""
+
+import os
+import subprocess
+import time
+
+import harness
+from harness.x11window import (allowed_actions, client, frame, frame_extents, off_centre,
+                               xprop, xwininfo)
+
+SCREEN = (1280, 800)
+CLIENT_SIZE = (465, 325)
+# Past the second in which the window still acts on a late frame, and the time a maximise
+# takes to show.
+SETTLE = 1.5
+
+
+class UnderX11WindowManager:
+    """The cases, made a harness.TestCase for each window manager below."""
+
+    window_manager = None
+
+    @classmethod
+    def setUpClass(cls):
+        harness.Desktop.require(window_manager=cls.window_manager, accessibility=False)
+        harness.require_programs({"xdotool": "xdotool", "xwininfo": "x11-utils",
+                                  "wmctrl": "wmctrl"})
+        harness.require_executable(cls.setting("tandrel"))
+
+    def setUp(self):
+        self.session = self.case_desktop(self.window_manager, window_manager=self.window_manager,
+                                         home=True, accessibility=False)
+        self.app = harness.Process("window", [self.setting("tandrel")], self.session.folder,
+                                   env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
+        self.addCleanup(self.app.stop)
+
+        def found():
+            return subprocess.run(["xdotool", "search", "--all", "--pid", str(self.app.pid),
+                                   "--classname", "^tandrel$"], capture_output=True, text=True,
+                                  timeout=10).stdout.split()
+
+        self.window = harness.until("the window on the screen", found, 10, self.app)[0]
+        harness.until("the window viewable",
+                      lambda: "IsViewable" in xwininfo(self.window), 10,
+                      self.app)
+        # A window manager sets the frame's extents when it frames the window.
+        harness.until(f"{self.window_manager} telling the frame it drew",
+                      lambda: frame_extents(self.window) != (0, 0, 0, 0), 10, self.app)
+
+    def test_frame_placed_by_the_rule(self):
+        harness.until("the frame placed by the rule",
+                      lambda: off_centre(self.window, SCREEN) == (0, 0), 5, self.app)
+        placed = client(self.window)
+        # Not a wait for something: the time in which a late answer would still move it.
+        time.sleep(SETTLE)
+        self.assertEqual(client(self.window), placed, "the window moved once it was placed")
+        self.assertEqual(placed[2:], CLIENT_SIZE)
+        self.assertIsNone(self.app.poll(), "the window ended")
+
+    def test_maximise_neither_allowed_nor_taken(self):
+        actions = harness.until(f"{self.window_manager} listing the actions it allows",
+                                lambda: allowed_actions(self.window), 5, self.app)
+        self.assertIn("MOVE", actions)
+        self.assertFalse({"MAXIMIZE_HORZ", "MAXIMIZE_VERT"} & set(actions),
+                         f"maximise allowed: {actions}")
+        harness.run_bounded("wmctrl", ["wmctrl", "-i", "-r", self.window, "-b",
+                                       "add,maximized_vert,maximized_horz"], 10, check=True)
+        x, y, width, _ = frame(self.window)
+        top = frame_extents(self.window)[2]
+        # Off the title's middle, where the text is, and clear of the buttons at either end.
+        harness.run_bounded("xdotool", ["xdotool", "mousemove", str(x + width // 3),
+                                        str(y + top // 2), "click", "--repeat", "2",
+                                        "--delay", "80", "1"], 10, check=True)
+        # Not a wait for something: the time in which a maximise would show.
+        time.sleep(SETTLE)
+        self.assertIsNone(self.app.poll(), "the window ended")
+        self.assertEqual(client(self.window)[2:], CLIENT_SIZE)
+        state = xprop(self.window, "_NET_WM_STATE")
+        self.assertNotIn("MAXIMIZED", state)
+
+
+class Mutter(UnderX11WindowManager, harness.TestCase):
+    ctest_prefix = "Desktop.MutterX11"
+    window_manager = "mutter"
+
+
+class KWin(UnderX11WindowManager, harness.TestCase):
+    ctest_prefix = "Desktop.KWinX11"
+    window_manager = "kwin_x11"
+
+
+class Xfwm4(UnderX11WindowManager, harness.TestCase):
+    ctest_prefix = "Desktop.Xfwm4"
+    window_manager = "xfwm4"
