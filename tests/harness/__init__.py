@@ -7,7 +7,7 @@ own by run.py as one CTest test (cmake/Testing.cmake: tandrel_add_python_tests).
   processes   started programs, each with its log, ended afterwards
   xserver     a private Xvfb that never resets, with its own display number and cookie
   openbox     a window manager on it
-  desktops    the window managers of GNOME, KDE and Xfce on it
+  desktops    the window managers of GNOME, KDE and Xfce on it; mutter and KWin on Wayland
   x11window   a window's place, frame and allowed actions as the window manager left them
   dbus        a private session bus and the accessibility bus
   weston      Weston's headless Wayland compositor

@@ -1,5 +1,6 @@
-"""The window managers of the desktops Debian's users run, started on a private X server as
-openbox is: GNOME's mutter, KDE's KWin (kwin_x11) and Xfce's xfwm4.
+"""The desktops Debian's users run: the window managers of GNOME, KDE and Xfce (mutter, kwin_x11,
+xfwm4) started on a private X server as openbox is, and GNOME's and KDE's Wayland compositors
+(mutter, kwin_wayland) headless, with their Xwayland.
 
 Each is ready once it names itself the window manager on the root window (the EWMH's
 _NET_SUPPORTING_WM_CHECK, on the root and on the window it names, with that window's
@@ -7,6 +8,10 @@ _NET_WM_NAME), which each does once it holds the screen and before it has settle
 one, answers frame-extent requests late in its first second. Each reads and writes its settings
 under HOME, so the desktop it runs in has a home of its own, and talks over the session bus."""
 
+import contextlib
+import os
+import shutil
+import signal
 import subprocess
 
 from .cannot_run import require_programs
@@ -72,3 +77,97 @@ class X11WindowManager:
 
     def __exit__(self, *_):
         self.process.stop()
+
+
+# name: (the command, less its socket and the program it starts, the Debian packages)
+WAYLAND_COMPOSITORS = {
+    "mutter": (["mutter", "--headless", "--wayland", "--virtual-monitor", "1024x768",
+                "--wayland-display"], "mutter xwayland"),
+    "kwin_wayland": (["kwin_wayland", "--virtual", "--no-lockscreen", "--xwayland",
+                      "--socket"], "kwin-wayland kwin-style-breeze xwayland"),
+}
+WAYLAND_SCREEN = (1024, 768)
+
+
+def require_compositor(name):
+    command, packages = WAYLAND_COMPOSITORS[name]
+    require_programs({command[0]: packages, "Xwayland": "xwayland", "xprop": "x11-utils"})
+
+
+class WaylandCompositor:
+    """with WaylandCompositor(name, folder, env, socket) as c: mutter or KWin (a key of
+    WAYLAND_COMPOSITORS) headless on one virtual 1024 x 768 monitor, with its Xwayland; returns
+    once both answer a client. c.environment holds what the compositor hands the programs it
+    starts: WAYLAND_DISPLAY, and DISPLAY and XAUTHORITY for its Xwayland. Its log is
+    folder/NAME.log.
+
+    The compositor picks its Xwayland's display number and cookie itself and tells them only to
+    the programs it starts, so it starts one, which writes them down and waits. KWin's program
+    has the capability to raise its own priority, which a container cannot grant, so KWin runs
+    from a plain copy; its fake input protocol is open to every client here."""
+
+    def __init__(self, name, folder, env, socket):
+        self.name = name
+        self.folder = folder
+        self.env = dict(env)
+        self.socket = socket
+
+    def __enter__(self):
+        command, _ = WAYLAND_COMPOSITORS[self.name]
+        program = shutil.which(command[0])
+        if self.name == "kwin_wayland":
+            plain = os.path.join(self.folder, "kwin-plain")
+            os.makedirs(plain, exist_ok=True)
+            # shutil.copy copies the mode bits, not the file capability (an extended attribute).
+            program = shutil.copy(program, os.path.join(plain, "kwin_wayland"))
+            self.env["KWIN_WAYLAND_NO_PERMISSION_CHECKS"] = "1"
+        # Xwayland makes its socket in /tmp/.X11-unix, which a system makes at start with the
+        # sticky bit and open to all; mutter 48 will not start Xwayland without.
+        if not os.path.isdir("/tmp/.X11-unix"):
+            os.makedirs("/tmp/.X11-unix", exist_ok=True)
+            os.chmod("/tmp/.X11-unix", 0o1777)
+        told = os.path.join(self.folder, f"{self.name}-environment")
+        teller = os.path.join(self.folder, f"{self.name}-tell-environment")
+        with open(teller, "w") as f:
+            f.write("#!/bin/sh\n"
+                    "printf '%s\\n' \"$WAYLAND_DISPLAY\" \"$DISPLAY\" \"$XAUTHORITY\" $$"
+                    f" > '{told}.new'\n"
+                    f"mv '{told}.new' '{told}'\n"
+                    "exec sleep 86400\n")
+        os.chmod(teller, 0o755)
+        starts = [teller] if self.name == "kwin_wayland" else ["--", teller]
+        self.process = Process(self.name, [program, *command[1:], self.socket, *starts],
+                               self.folder, env=self.env)
+        try:
+            until(f"{self.name} starting its first program", lambda: os.path.exists(told), 20,
+                  self.process, step=0.02)
+            with open(told) as f:
+                wayland, display, authority, teller_pid = f.read().split("\n")[:4]
+            self.teller = int(teller_pid)
+            self.environment = {"WAYLAND_DISPLAY": wayland, "DISPLAY": display}
+            if authority:
+                self.environment["XAUTHORITY"] = authority
+            env = dict(self.env, **self.environment)
+
+            def xwayland_answers():
+                return subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                      capture_output=True, text=True,
+                                      timeout=10).stdout.count("window id") > 0
+
+            until(f"{self.name}'s Xwayland on {display!r} naming the window manager",
+                  xwayland_answers, 20, self.process, step=0.02)
+        except Ended:
+            self.__exit__()
+            raise Ended(f"{self.name} ended before it was ready; it said: "
+                        f"{self.process.said()}") from None
+        except Exception:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *_):
+        self.process.stop()
+        # The program it started outlives it.
+        if getattr(self, "teller", None):
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(self.teller, signal.SIGTERM)

@@ -1,12 +1,13 @@
-"""The real window under the window managers of the desktops Debian's users run, each on a private
-1280 x 800 Xvfb: GNOME's mutter, KDE's kwin_x11 and Xfce's xfwm4. The window starts the moment the
-window manager has named itself, while it is still starting, as a window started with the
-session is; mutter 43 then answers the frame request late, and KWin never answers it.
+"""The real window under the desktops Debian's users run: the window managers of GNOME, KDE and
+Xfce (mutter, kwin_x11, xfwm4) each on a private 1280 x 800 Xvfb, and the X11 window on the
+Xwayland of mutter and KWin, each headless on a 1024 x 768 virtual monitor. The window starts the
+moment the window manager has named itself, while it is still starting, as a window started with
+the session is; mutter 43 then answers the frame request late, and KWin never answers it.
 
-Each case has an X server and a window manager of its own: where the frame is, frame included,
-against the rule (half the screen less half the frame, each half rounded down), and whether a
-maximise from the window manager's side (wmctrl's request, a double-click on its title bar)
-changes the window's size or ends it."""
+Each case has its desktop of its own: where the frame is, frame included, against the rule (half
+the screen less half the frame, each half rounded down), and whether a maximise from the window
+manager's side (wmctrl's request, a double-click on its title bar) changes the window's size or
+ends it."""
 
 import os
 import subprocess
@@ -16,28 +17,28 @@ import harness
 from harness.x11window import (allowed_actions, client, frame, frame_extents, off_centre,
                                xprop, xwininfo)
 
-SCREEN = (1280, 800)
+from harness.desktops import WAYLAND_SCREEN, WaylandCompositor, require_compositor
+
+XVFB_SCREEN = (1280, 800)
 CLIENT_SIZE = (465, 325)
 # Past the second in which the window still acts on a late frame, and the time a maximise
 # takes to show.
 SETTLE = 1.5
 
 
-class UnderX11WindowManager:
-    """The cases, made a harness.TestCase for each window manager below."""
-
-    window_manager = None
+class OnX11:
+    """The cases, made a harness.TestCase for each desktop below by a start_desktop() that makes
+    the desktop and returns the size of its screen."""
 
     @classmethod
     def setUpClass(cls):
-        harness.Desktop.require(window_manager=cls.window_manager, accessibility=False)
+        cls.require_desktop()
         harness.require_programs({"xdotool": "xdotool", "xwininfo": "x11-utils",
                                   "wmctrl": "wmctrl"})
         harness.require_executable(cls.setting("tandrel"))
 
     def setUp(self):
-        self.session = self.case_desktop(self.window_manager, window_manager=self.window_manager,
-                                         home=True, accessibility=False)
+        self.screen = self.start_desktop()
         self.app = harness.Process("window", [self.setting("tandrel")], self.session.folder,
                                    env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
         self.addCleanup(self.app.stop)
@@ -52,12 +53,12 @@ class UnderX11WindowManager:
                       lambda: "IsViewable" in xwininfo(self.window), 10,
                       self.app)
         # A window manager sets the frame's extents when it frames the window.
-        harness.until(f"{self.window_manager} telling the frame it drew",
+        harness.until("the window manager telling the frame it drew",
                       lambda: frame_extents(self.window) != (0, 0, 0, 0), 10, self.app)
 
     def test_frame_placed_by_the_rule(self):
         harness.until("the frame placed by the rule",
-                      lambda: off_centre(self.window, SCREEN) == (0, 0), 5, self.app)
+                      lambda: off_centre(self.window, self.screen) == (0, 0), 5, self.app)
         placed = client(self.window)
         # Not a wait for something: the time in which a late answer would still move it.
         time.sleep(SETTLE)
@@ -66,7 +67,7 @@ class UnderX11WindowManager:
         self.assertIsNone(self.app.poll(), "the window ended")
 
     def test_maximise_neither_allowed_nor_taken(self):
-        actions = harness.until(f"{self.window_manager} listing the actions it allows",
+        actions = harness.until("the window manager listing the actions it allows",
                                 lambda: allowed_actions(self.window), 5, self.app)
         self.assertIn("MOVE", actions)
         self.assertFalse({"MAXIMIZE_HORZ", "MAXIMIZE_VERT"} & set(actions),
@@ -87,12 +88,45 @@ class UnderX11WindowManager:
         self.assertNotIn("MAXIMIZED", state)
 
 
-class Mutter(UnderX11WindowManager, harness.TestCase):
+class UnderX11WindowManager(OnX11):
+    window_manager = None
+
+    @classmethod
+    def require_desktop(cls):
+        harness.Desktop.require(window_manager=cls.window_manager, accessibility=False)
+
+    def start_desktop(self):
+        self.session = self.case_desktop(self.window_manager, window_manager=self.window_manager,
+                                         home=True, accessibility=False)
+        return XVFB_SCREEN
+
+
+class OnXwayland(OnX11):
+    compositor = None
+
+    @classmethod
+    def require_desktop(cls):
+        harness.Desktop.require(x=False, accessibility=False)
+        require_compositor(cls.compositor)
+
+    def start_desktop(self):
+        self.session = self.case_desktop(self.compositor, x=False, home=True,
+                                         accessibility=False)
+        compositor = WaylandCompositor(self.compositor, self.session.folder, os.environ,
+                                       "wayland-tandrel")
+        self.enterContext(compositor)
+        # The window as an X11 client, as Qt's xcb platform runs it on a Wayland desktop.
+        os.environ.update(compositor.environment)
+        os.environ.pop("WAYLAND_DISPLAY")
+        return WAYLAND_SCREEN
+
+
+class MutterX11(UnderX11WindowManager, harness.TestCase):
     ctest_prefix = "Desktop.MutterX11"
     window_manager = "mutter"
 
 
-class KWin(UnderX11WindowManager, harness.TestCase):
+class KWinX11(UnderX11WindowManager, harness.TestCase):
     ctest_prefix = "Desktop.KWinX11"
     window_manager = "kwin_x11"
 
@@ -100,3 +134,13 @@ class KWin(UnderX11WindowManager, harness.TestCase):
 class Xfwm4(UnderX11WindowManager, harness.TestCase):
     ctest_prefix = "Desktop.Xfwm4"
     window_manager = "xfwm4"
+
+
+class MutterXwayland(OnXwayland, harness.TestCase):
+    ctest_prefix = "Desktop.MutterXwayland"
+    compositor = "mutter"
+
+
+class KWinXwayland(OnXwayland, harness.TestCase):
+    ctest_prefix = "Desktop.KWinXwayland"
+    compositor = "kwin_wayland"
