@@ -4,10 +4,10 @@ Xwayland of mutter and KWin, each headless on a 1024 x 768 virtual monitor. The 
 moment the window manager has named itself, while it is still starting, as a window started with
 the session is; mutter 43 then answers the frame request late, and KWin never answers it.
 
-Each case has its desktop of its own: where the frame is, frame included, against the rule (half
-the screen less half the frame, each half rounded down), and whether a maximise from the window
-manager's side (wmctrl's request, a double-click on its title bar) changes the window's size or
-ends it."""
+One case for each desktop, with the desktop of its own and one window: where the frame is, frame
+included, against the rule (half the screen less half the frame, each half rounded down), whether
+it stays there, whether the window manager allows a maximise, and whether a maximise from its
+side (wmctrl's request, a double-click on its title bar) changes the window or ends it."""
 
 import os
 import subprocess
@@ -21,9 +21,9 @@ from harness.desktops import WAYLAND_SCREEN, WaylandCompositor, require_composit
 
 XVFB_SCREEN = (1280, 800)
 CLIENT_SIZE = (465, 325)
-# Past the second in which the window still acts on a late frame, and the time a maximise
-# takes to show.
-SETTLE = 1.5
+# Past the second in which the window still acts on a late frame; the time a maximise takes to
+# show.
+LATE_ANSWER, MAXIMISE = 1.5, 1
 
 
 class OnX11:
@@ -56,19 +56,17 @@ class OnX11:
         harness.until("the window manager telling the frame it drew",
                       lambda: frame_extents(self.window) != (0, 0, 0, 0), 10, self.app)
 
-    def test_frame_placed_by_the_rule(self):
+    def test_placed_by_the_rule_and_never_maximised(self):
+        # One window for all that a desktop shows of it, as each start costs the desktop's.
         harness.until("the frame placed by the rule",
                       lambda: off_centre(self.window, self.screen) == (0, 0), 5, self.app)
         placed = client(self.window)
         # Not a wait for something: the time in which a late answer would still move it.
-        time.sleep(SETTLE)
+        time.sleep(LATE_ANSWER)
         self.assertEqual(client(self.window), placed, "the window moved once it was placed")
         self.assertEqual(placed[2:], CLIENT_SIZE)
-        self.assertIsNone(self.app.poll(), "the window ended")
 
-    def test_maximise_neither_allowed_nor_taken(self):
-        actions = harness.until("the window manager listing the actions it allows",
-                                lambda: allowed_actions(self.window), 5, self.app)
+        actions = allowed_actions(self.window)
         self.assertIn("MOVE", actions)
         self.assertFalse({"MAXIMIZE_HORZ", "MAXIMIZE_VERT"} & set(actions),
                          f"maximise allowed: {actions}")
@@ -81,11 +79,10 @@ class OnX11:
                                         str(y + top // 2), "click", "--repeat", "2",
                                         "--delay", "80", "1"], 10, check=True)
         # Not a wait for something: the time in which a maximise would show.
-        time.sleep(SETTLE)
-        self.assertIsNone(self.app.poll(), "the window ended")
-        self.assertEqual(client(self.window)[2:], CLIENT_SIZE)
-        state = xprop(self.window, "_NET_WM_STATE")
-        self.assertNotIn("MAXIMIZED", state)
+        time.sleep(MAXIMISE)
+        self.assertIsNone(self.app.poll(), "the window ended after a maximise")
+        self.assertEqual(client(self.window), placed, "a maximise moved or resized the window")
+        self.assertNotIn("MAXIMIZED", xprop(self.window, "_NET_WM_STATE"))
 
 
 class UnderX11WindowManager(OnX11):

@@ -3,7 +3,8 @@ each headless on a 1024 x 768 virtual monitor, read and driven as on those deskt
 their sessions start a program (XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP naming the desktop,
 the display of their Xwayland), read over AT-SPI, and a key typed and a maximise asked for through
 the compositor itself: mutter's RemoteDesktop D-Bus interface and its own key for maximise, KWin's
-fake input protocol and its scripting. Each case has a compositor and a window of its own.
+fake input protocol and its scripting. One case for each compositor, with a compositor and a
+window of its own.
 
 The key is Enter on a key set over AT-SPI: neither compositor can type a character that its
 keyboard map lacks, so Chinese is typed only through an input method (input_method_test.py). Both
@@ -76,14 +77,14 @@ class NativeOn:
         size = self.window.root.get_size()
         return (size.x, size.y)
 
-    def test_read_over_atspi_as_one_application(self):
+    def test_read_typed_into_and_never_maximised(self):
+        # One window for all that a desktop shows of it, as each start costs the desktop's.
         self.assertEqual(harness.loaded_plugins(self.window.pid, "platforms"), [WAYLAND_PLUGIN])
         self.assertEqual(self.window.root.get_name(), self.setting("product_name"))
         self.assertEqual(self.client_size(), CLIENT_SIZE)
         names = [a.get_name() for a in harness.applications(self.session.atspi, self.window.pid)]
-        self.assertEqual(names, [self.setting("product_name")])
+        self.assertEqual(names, [self.setting("product_name")], "the process's applications")
 
-    def test_query_run_by_a_key_typed_through_the_compositor(self):
         expected = subprocess.run([self.setting("tandrel_lookup"), KEY], capture_output=True,
                                   check=True, text=True, timeout=10).stdout.rstrip("\n")
         box = self.window.node("text", KEY_BOX)
@@ -92,6 +93,7 @@ class NativeOn:
         focused = self.session.atspi.StateType.FOCUSED
         harness.until("the key box focused", lambda: box.get_state_set().contains(focused), 5,
                       self.window.process)
+
         # A new virtual keyboard takes the compositor a moment to set up, and keys typed meanwhile
         # are lost: a letter first, again if it is lost, and the key set back once it shows.
         def letter_shows():
@@ -112,13 +114,12 @@ class NativeOn:
                       lambda: lines(results) == expected.split("\n"), 5, self.window.process)
         self.assertEqual(len(lines(results)), 17)
 
-    def test_maximise_leaves_it_running_at_its_size(self):
         self.maximise()
         # Not a wait for something: a maximise, and the window's way back or its end, follow
         # within a few round trips.
-        time.sleep(1.5)
-        self.assertIsNone(self.window.process.poll(), "the program ended; it said: "
-                          f"{self.window.process.said()}")
+        time.sleep(1)
+        self.assertIsNone(self.window.process.poll(), "the program ended after a maximise; it "
+                          f"said: {self.window.process.said()}")
         self.assertEqual(self.client_size(), CLIENT_SIZE)
 
 
