@@ -11,7 +11,7 @@ import struct
 from .wait import WaitTimeout
 
 # Linux input key codes (linux/input-event-codes.h)
-KEY_ENTER, KEY_A = 28, 30
+KEY_BACKSPACE, KEY_ENTER, KEY_A = 14, 28, 30
 
 _DISPLAY, _REGISTRY = 1, 2
 _PRESSED, _RELEASED = 1, 0

@@ -26,7 +26,7 @@ KEY = "苹果"
 SOCKET = "wayland-tandrel"
 WAYLAND_PLUGIN = "libqwayland-generic.so"
 # X keysyms
-RETURN, SUPER, UP, LETTER_A = 0xFF0D, 0xFFEB, 0xFF52, 0x61
+RETURN, SUPER, UP, LETTER_A, BACKSPACE = 0xFF0D, 0xFFEB, 0xFF52, 0x61, 0xFF08
 
 
 _connection = []
@@ -94,23 +94,25 @@ class NativeOn:
         harness.until("the key box focused", lambda: box.get_state_set().contains(focused), 5,
                       self.window.process)
 
-        # A new virtual keyboard takes the compositor a moment to set up, and keys typed meanwhile
-        # are lost: a letter first, again if it is lost, and the key set back once it shows.
-        def letter_shows():
-            self.type_keys(LETTER_A)
-            try:
-                return harness.until("the letter in the key box",
-                                     lambda: harness.text(box) != KEY, 2, self.window.process)
-            except harness.WaitTimeout:
-                return False
+        # Keys typed right after a new virtual keyboard or a change of the text over AT-SPI may be
+        # lost while the compositor sets up, so a letter goes first, again if it is lost, and is
+        # taken back the same way; then Enter.
+        def typed_until(key, what, done):
+            def shows():
+                self.type_keys(key)
+                try:
+                    return harness.until(what, done, 2, self.window.process)
+                except harness.WaitTimeout:
+                    return False
 
-        harness.until("a letter typed through the compositor reaching the key box",
-                      letter_shows, 10, self.window.process)
-        box.set_text_contents(KEY)
-        self.assertEqual(harness.text(box), KEY)
+            harness.until(f"{what}, typed through the compositor", shows, 10, self.window.process)
+
+        typed_until(LETTER_A, "a letter after the key", lambda: harness.text(box) == KEY + "a")
+        typed_until(BACKSPACE, "the letter taken back", lambda: harness.text(box) == KEY)
         self.type_keys(RETURN)
         results = self.window.node("text", "查询结果")
-        harness.until(f"the lines for {KEY} (the box shows {lines(results)!r})",
+        harness.until(f"the lines for {KEY} (the box shows {lines(results)!r}, the key box "
+                      f"{harness.text(box)!r})",
                       lambda: lines(results) == expected.split("\n"), 5, self.window.process)
         self.assertEqual(len(lines(results)), 17)
 
@@ -186,7 +188,8 @@ for (const w of windows)
 """ % self.window.pid)
 
     def type_keys(self, *keysyms):
-        codes = {RETURN: kwin_fake_input.KEY_ENTER, LETTER_A: kwin_fake_input.KEY_A}
+        codes = {RETURN: kwin_fake_input.KEY_ENTER, LETTER_A: kwin_fake_input.KEY_A,
+                 BACKSPACE: kwin_fake_input.KEY_BACKSPACE}
         if not hasattr(self, "keyboard"):
             self.keyboard = self.enterContext(kwin_fake_input.Keyboard(
                 self.compositor_environment))
