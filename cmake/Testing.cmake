@@ -44,7 +44,7 @@ endmacro()
 # EXCLUDE leaves out the cases whose names match, those that do not apply to this build.
 # Each is run by tests/harness/run.py with the build's settings (tandrel_write_test_settings),
 # skipped with exit code 77 when it cannot run here, and stopped by the runner, naming the case,
-# 5 s before CTest's TIMEOUT.
+# 5 s before CTest's TIMEOUT. The names go into the directory property TANDREL_PYTHON_CASES.
 function(tandrel_add_python_tests file)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT;EXCLUDE" "LABELS;PROPERTIES")
     if(NOT arg_LABELS OR NOT arg_TIMEOUT)
@@ -90,6 +90,8 @@ function(tandrel_add_python_tests file)
         set_tests_properties(${name} PROPERTIES
             SKIP_RETURN_CODE 77 TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}" ${arg_PROPERTIES})
     endforeach()
+    # What a directory registered this way, for settings that apply to all its Python cases.
+    set_property(DIRECTORY APPEND PROPERTY TANDREL_PYTHON_CASES ${names})
 endfunction()
 
 # The build's settings that the Python tests read (TestCase.settings), as a JSON object in

@@ -25,7 +25,7 @@ what=${1:-run}
 [ "$what" != deb ] || exec scripts/release-files.sh deb build/deb
 case "$what" in
 run | build | configure) purposes=build ;;
-test | packages) purposes="build test" ;;
+test | packages) purposes="build test desktops" ;;
 *) echo "usage: $0 run|test|build|configure|packages [-DOPTION=VALUE...] | deb" >&2; exit 2 ;;
 esac
 # shellcheck disable=SC2086 # one purpose per word

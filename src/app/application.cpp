@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <cstring>
+#include <optional>
 
 namespace tandrel {
 namespace {
@@ -47,11 +48,39 @@ public:
     bool isEmpty() const override { return false; }
 };
 
+// Qt's GTK platform theme, which Qt takes on GNOME, starts GTK while the application object is
+// made, and GTK's accessibility bridge then puts a second application of this process on the
+// accessibility bus: empty, named after the program file, listed by screen readers beside the
+// window. GTK draws nothing here, so its bridge is turned off, for GTK's start alone: the
+// programs started from the window (the browser) see the environment as it was.
+std::optional<QByteArray>& gtkBridgeSetting()
+{
+    static std::optional<QByteArray> before;
+    return before;
+}
+
+int& withoutGtkAccessibility(int& argc)
+{
+    if (qEnvironmentVariableIsSet("NO_AT_BRIDGE"))
+        gtkBridgeSetting() = qgetenv("NO_AT_BRIDGE");
+    qputenv("NO_AT_BRIDGE", "1");
+    return argc;
+}
+
+void restoreGtkAccessibility()
+{
+    if (gtkBridgeSetting())
+        qputenv("NO_AT_BRIDGE", *gtkBridgeSetting());
+    else
+        qunsetenv("NO_AT_BRIDGE");
+}
+
 } // namespace
 
 Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv)
+    : QApplication(withoutGtkAccessibility(argc), argv)
 {
+    restoreGtkAccessibility();
     setApplicationName(QString::fromLatin1(kProductName));
     setApplicationDisplayName(QString::fromLatin1(kProductName));
     setDesktopFileName(QString::fromLatin1(kAppId));

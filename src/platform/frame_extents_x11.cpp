@@ -84,20 +84,26 @@ std::optional<std::vector<uint32_t>> property(
 }
 
 // A window manager is running, not merely one that left its properties behind on the root
-// window, and it says it answers frame-extent requests.
-bool managerAnswersRequests(xcb_connection_t* c, xcb_window_t root, const Atoms& atoms)
+// window; whether it says it answers frame-extent requests.
+struct Manager {
+    bool running = false;
+    bool answersRequests = false;
+};
+
+Manager manager(xcb_connection_t* c, xcb_window_t root, const Atoms& atoms)
 {
     const auto onRoot = property(c, root, atoms.check, XCB_ATOM_WINDOW);
     if (!onRoot || onRoot->empty())
-        return false;
+        return {};
     const auto childCookie = askProperty(c, onRoot->front(), atoms.check, XCB_ATOM_WINDOW);
     const auto supportedCookie = askProperty(c, root, atoms.supported, XCB_ATOM_ATOM);
     const auto onChild = property(c, childCookie, XCB_ATOM_WINDOW);
     const auto supported = property(c, supportedCookie, XCB_ATOM_ATOM);
     if (!onChild || onChild->empty() || onChild->front() != onRoot->front())
-        return false;
-    return supported
-        && std::find(supported->begin(), supported->end(), atoms.request) != supported->end();
+        return {};
+    return { true,
+        supported
+            && std::find(supported->begin(), supported->end(), atoms.request) != supported->end() };
 }
 
 int independentPixels(uint32_t pixels, qreal ratio)
@@ -128,11 +134,14 @@ xcb_connection_t* connectionFor(QWidget* window)
     return x11->connection();
 }
 
-// The request last sent: the window it was for, and the property that carries the answer, or
-// none where no window manager answers requests. One main window makes one request.
+// The request last sent: the window it was for, and the property that carries the frame, or none
+// where no window manager runs. Where one runs but does not answer requests (KWin), nothing was
+// asked, and the frame is known only once it has framed the window. One main window makes one
+// request.
 struct Sent {
     xcb_window_t window = XCB_WINDOW_NONE;
     xcb_atom_t extents = XCB_ATOM_NONE;
+    bool asked = false;
 };
 
 Sent& lastSent()
@@ -156,7 +165,11 @@ Sent send(xcb_connection_t* c, xcb_window_t id)
         || atoms.request == XCB_ATOM_NONE || atoms.extents == XCB_ATOM_NONE)
         return sent;
     const xcb_window_t root = geometry->root;
-    if (!managerAnswersRequests(c, root, atoms))
+    const Manager running = manager(c, root, atoms);
+    if (!running.running)
+        return sent;
+    sent.extents = atoms.extents;
+    if (!running.answersRequests)
         return sent;
 
     xcb_client_message_event_t message {};
@@ -168,7 +181,7 @@ Sent send(xcb_connection_t* c, xcb_window_t id)
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char*>(&message));
     xcb_flush(c);
-    sent.extents = atoms.extents;
+    sent.asked = true;
     return sent;
 }
 
@@ -183,7 +196,9 @@ void requestFrameExtents(QWidget* window)
 namespace {
 
 // Watches the X events for the frame extents to be set on one window, hands on the first that
-// are, and ends then or when it is too late for them to matter.
+// are not empty, and ends then or when it is too late for them to matter. An empty frame is not
+// taken as final: mutter answers a request at once with one and sets the real frame when it
+// maps the window.
 class LateExtents : public QObject, public QAbstractNativeEventFilter {
 public:
     LateExtents(
@@ -216,14 +231,17 @@ public:
         if (change->window != m_sent.window || change->atom != m_sent.extents
             || change->state != XCB_PROPERTY_NEW_VALUE)
             return false;
-        m_done = true;
         // After Qt has seen the event too, so that it knows the frame when the window moves.
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (const auto frame = readExtents(
-                        m_connection, m_sent.window, m_sent.extents, m_window->windowHandle()))
-                    m_known(*frame);
+                if (m_done)
+                    return;
+                const auto frame = readExtents(
+                    m_connection, m_sent.window, m_sent.extents, m_window->windowHandle());
+                if (!frame || frame->isNull())
+                    return;
+                m_known(*frame);
                 end();
             },
             Qt::QueuedConnection);
@@ -260,11 +278,15 @@ std::optional<QMargins> frameExtentsBeforeShow(
         return std::nullopt;
 
     // Read the property rather than wait for its change event, which Qt's own event reader
-    // would take first.
+    // would take first. An empty answer ends the wait as any answer does, but the real frame
+    // may follow it.
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    for (;;) {
-        if (const auto frame = readExtents(c, id, sent.extents, window->windowHandle()))
-            return frame;
+    while (sent.asked) {
+        if (const auto frame = readExtents(c, id, sent.extents, window->windowHandle())) {
+            if (!frame->isNull())
+                return frame;
+            break;
+        }
         if (std::chrono::steady_clock::now() >= deadline)
             break;
         std::this_thread::sleep_for(kPollInterval);

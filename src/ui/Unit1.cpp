@@ -27,11 +27,14 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextDocument>
+#include <QWindow>
 #include <utility>
 
 using namespace tandrel;
 
 namespace {
+
+constexpr QSize kClientSize(465, 325);
 
 QPixmap windowIconPicture(int size)
 {
@@ -119,7 +122,30 @@ void TForm1::setFrame()
     setWindowTitle(QString::fromLatin1(kProductName));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(465, 325);
+    setFixedSize(kClientSize);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    // Qt's own title bar on Wayland maximises, and Qt 6.4 keeps the fixed size through the
+    // compositor's maximised configure, which Weston ends the program for. The window is told
+    // only once the configure has been applied, too late, but the request itself goes out in
+    // the window state's change: the size is freed there, so that the maximised configure is
+    // obeyed, taken straight back (changeEvent), and fixed again once the window has its own
+    // size back (resizeEvent).
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        winId();
+        connect(windowHandle(), &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+            if (state == Qt::WindowMaximized || state == Qt::WindowFullScreen)
+                setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        });
+    }
+#endif
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    if (size() == kClientSize && maximumSize() != kClientSize
+        && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        setFixedSize(kClientSize);
+    Form::resizeEvent(event);
 }
 
 void TForm1::setLook()

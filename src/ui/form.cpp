@@ -114,10 +114,12 @@ void Form::placeAtDesktopCentre()
     // nothing moves it again, and on X11 Qt would otherwise have a move to catch up with, at the
     // price of a round trip to the server, before the window's first frame.
     move(centred(frameGeometry().size()));
-    // Once the native window exists, a move places the client area, not the frame.
+    // The client area is placed, whatever Qt knows of the frame by then: a move would place the
+    // frame once Qt has read it, and the window would land a title bar low after a late answer.
     const auto centreFrame = [this, centred](QMargins frame) {
         if (!frame.isNull())
-            move(centred(size().grownBy(frame)) + QPoint(frame.left(), frame.top()));
+            setGeometry(
+                QRect(centred(size().grownBy(frame)) + QPoint(frame.left(), frame.top()), size()));
         placeInScreenPixels();
     };
     // Centring the frame needs its size before the window is first shown. A window manager that

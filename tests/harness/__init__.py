@@ -7,8 +7,11 @@ own by run.py as one CTest test (cmake/Testing.cmake: tandrel_add_python_tests).
   processes   started programs, each with its log, ended afterwards
   xserver     a private Xvfb that never resets, with its own display number and cookie
   openbox     a window manager on it
+  desktops    the window managers of GNOME, KDE and Xfce on it; mutter and KWin on Wayland
+  x11window   a window's place, frame and allowed actions as the window manager left them
   dbus        a private session bus and the accessibility bus
   weston      Weston's headless Wayland compositor
+  kwin_fake_input  keys typed through KWin's fake input protocol
   atspi       reading and driving the window over AT-SPI
   opener      the recording xdg-open
   screenshots the screen of a failing case, into the build folder

@@ -13,6 +13,7 @@ import unittest
 
 from .cannot_run import require_programs
 from .dbus import SessionBus, require_accessibility
+from .desktops import X11_WINDOW_MANAGERS, X11WindowManager, require_window_manager
 from .openbox import Openbox
 from .xserver import Xvfb
 
@@ -48,7 +49,9 @@ def _utf8(env):
 class Desktop:
     """What a desktop gives a program, private to one class of cases: a folder, a runtime folder,
     optionally a home of its own, an X server (or none, for Wayland), a window manager, a session
-    bus and the accessibility bus. Everything this process starts sees it through os.environ."""
+    bus and the accessibility bus. Everything this process starts sees it through os.environ.
+    window_manager: False, True for openbox, or the name of one of X11_WINDOW_MANAGERS, which
+    starts once the session bus it talks over is there; .window_manager is then that one."""
 
     def __init__(self, stack, name, x=True, window_manager=False, home=False,
                  accessibility=True, **variables):
@@ -80,10 +83,15 @@ class Desktop:
             require_programs({"Xvfb": "xvfb"})
             self.xvfb = stack.enter_context(Xvfb(self.folder))
             os.environ.update(self.xvfb.environment)
-        if window_manager:
+        if window_manager is True:
             require_programs({"openbox": "openbox", "xprop": "x11-utils"})
             stack.enter_context(Openbox(self.folder, self.xvfb, os.environ))
         self.bus = stack.enter_context(SessionBus(self.folder, os.environ))
+        self.window_manager = None
+        if window_manager in X11_WINDOW_MANAGERS:
+            require_window_manager(window_manager)
+            self.window_manager = stack.enter_context(
+                X11WindowManager(window_manager, self.folder, os.environ))
         self.atspi = self.bus.start_accessibility_bus() if accessibility else None
 
     @staticmethod
@@ -91,8 +99,10 @@ class Desktop:
         """cannot_run() unless what such a desktop needs is here; call before making one."""
         if x:
             require_programs({"Xvfb": "xvfb"})
-        if window_manager:
+        if window_manager is True:
             require_programs({"openbox": "openbox", "xprop": "x11-utils"})
+        elif window_manager:
+            require_window_manager(window_manager)
         if accessibility:
             require_accessibility()
         else:

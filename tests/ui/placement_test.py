@@ -4,35 +4,14 @@ and it does not move once it is shown; under a window manager that tells the fra
 ends up. Each case has an X server of its own."""
 
 import os
-import re
 import subprocess
 import time
 
 import harness
+from harness.x11window import client, xwininfo
+from harness.x11window import off_centre as off_centre_of
 
 SCREEN = (1280, 800)
-
-
-def xwininfo(window):
-    done = harness.run_bounded("xwininfo", ["xwininfo", "-id", window], 10, capture_output=True,
-                               text=True)
-    return done.stdout if done.returncode == 0 else ""
-
-
-def client(window):
-    """The client area's place and size on screen: (x, y, width, height)."""
-    info = xwininfo(window)
-    return tuple(int(re.search(rf"{label}:\s+(-?\d+)", info).group(1))
-                 for label in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
-                               "Height"))
-
-
-def frame_extents(window):
-    """The frame's width on each side: (left, right, top, bottom); none without a manager."""
-    said = harness.run_bounded("xprop", ["xprop", "-id", window, "_NET_FRAME_EXTENTS"], 10,
-                               capture_output=True, text=True).stdout
-    found = re.search(r"CARDINAL\) = (\d+), (\d+), (\d+), (\d+)", said)
-    return tuple(int(n) for n in found.groups()) if found else (0, 0, 0, 0)
 
 
 class Placement(harness.TestCase):
@@ -62,13 +41,7 @@ class Placement(harness.TestCase):
     def off_centre(window, frame_extents_told=True):
         """How far the frame (the client area alone where frame_extents_told is false) is off
         the centre of the screen: (x, y)."""
-        x, y, width, height = client(window)
-        left, right, top, bottom = frame_extents(window) if frame_extents_told else (0, 0, 0, 0)
-        frame = (x - left, y - top, width + left + right, height + top + bottom)
-        want = (SCREEN[0] // 2 - frame[2] // 2, SCREEN[1] // 2 - frame[3] // 2)
-        print(f"frame {frame[2]}x{frame[3]}+{frame[0]}+{frame[1]}, centred at +{want[0]}"
-              f"+{want[1]}")
-        return (frame[0] - want[0], frame[1] - want[1])
+        return off_centre_of(window, SCREEN, frame_extents_told)
 
     def check_centred(self, window_manager, scale):
         session = self.case_desktop("placement", window_manager=window_manager,

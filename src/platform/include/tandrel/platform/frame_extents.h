@@ -17,9 +17,10 @@ void requestFrameExtents(QWidget* window);
 
 // The frame's width on each side, in the window's own (device-independent) pixels. Creates the
 // native window if it does not exist yet, and asks unless requestFrameExtents did. Nothing when
-// the system does not say within a few milliseconds: no window manager, one that does not answer
-// or answers late, or a system that places windows itself (Wayland). Where a window manager was
-// asked, `toldLater` is called if it tells the frame within a second after all.
+// the system does not say within a few milliseconds: no window manager, one that does not answer,
+// answers late or with an empty frame, or a system that places windows itself (Wayland). Where a
+// window manager runs, `toldLater` is called if it tells a frame that is not empty within a
+// second after all, whether in answer or when it frames the window.
 std::optional<QMargins> frameExtentsBeforeShow(
     QWidget* window, std::function<void(QMargins)> toldLater = {});
 

@@ -1,0 +1,196 @@
+"""The real window as a native Wayland client of GNOME's and KDE's compositors, mutter and KWin,
+each headless on a 1024 x 768 virtual monitor, read and driven as on those desktops: started as
+their sessions start a program (XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP naming the desktop,
+the display of their Xwayland), read over AT-SPI, and a key typed and a maximise asked for through
+the compositor itself: mutter's RemoteDesktop D-Bus interface and its own key for maximise, KWin's
+fake input protocol and its scripting. One case for each compositor, with a compositor and a
+window of its own.
+
+The key is Enter on a key set over AT-SPI: neither compositor can type a character that its
+keyboard map lacks, so Chinese is typed only through an input method (input_method_test.py). Both
+compositors refuse to maximise a window of fixed size when asked themselves; the maximise that
+Qt's own title bar asks for, which mutter grants, is pressed under Weston
+(wayland_title_bar_test.py), where it would be fatal."""
+
+import os
+import subprocess
+import time
+
+import harness
+from harness import kwin_fake_input, lines
+from harness.desktops import WaylandCompositor, require_compositor
+
+CLIENT_SIZE = (465, 325)
+KEY_BOX = "输入查询内容(如:苹果):"
+KEY = "苹果"
+SOCKET = "wayland-tandrel"
+WAYLAND_PLUGIN = "libqwayland-generic.so"
+# X keysyms
+RETURN, SUPER, UP, LETTER_A, BACKSPACE = 0xFF0D, 0xFFEB, 0xFF52, 0x61, 0xFF08
+
+
+_connection = []
+
+
+def call(bus_name, path, interface, method, arguments=None, reply=None):
+    """A method call on the session bus, waited for 5 s at most. The connection is kept: a
+    remote desktop session lasts only as long as the connection that made it."""
+    from gi.repository import Gio, GLib
+
+    if not _connection:
+        _connection.append(Gio.bus_get_sync(Gio.BusType.SESSION))
+    return _connection[0].call_sync(bus_name, path, interface, method, arguments,
+                         GLib.VariantType(reply) if reply else None,
+                         Gio.DBusCallFlags.NONE, 5000, None)
+
+
+class NativeOn:
+    """The cases, made a harness.TestCase for each compositor below, which says how keys are
+    typed (type_keys) and a maximise asked for (maximise) through it."""
+
+    compositor = None
+    desktop_name = None
+
+    @classmethod
+    def setUpClass(cls):
+        harness.Desktop.require(x=False)
+        require_compositor(cls.compositor)
+        plugins = os.path.join(cls.setting("qt_plugins"), "platforms")
+        if not os.path.exists(os.path.join(plugins, WAYLAND_PLUGIN)):
+            harness.cannot_run(f"Qt's Wayland plugin {WAYLAND_PLUGIN} is not in {plugins} "
+                               f"(Debian package qt6-wayland)")
+        for program in ("tandrel", "tandrel_lookup"):
+            harness.require_executable(cls.setting(program))
+
+    def setUp(self):
+        self.session = self.case_desktop(self.compositor, x=False, home=True)
+        compositor = WaylandCompositor(self.compositor, self.session.folder, os.environ, SOCKET)
+        self.enterContext(compositor)
+        self.compositor_environment = dict(os.environ, **compositor.environment)
+        env = harness.window_environment(self.compositor_environment,
+                                         XDG_SESSION_TYPE="wayland",
+                                         XDG_CURRENT_DESKTOP=self.desktop_name)
+        self.window = self.enterContext(harness.Window(
+            self.session.atspi, [self.setting("tandrel")], self.session.folder, env))
+
+    def client_size(self):
+        size = self.window.root.get_size()
+        return (size.x, size.y)
+
+    def test_read_typed_into_and_never_maximised(self):
+        # One window for all that a desktop shows of it, as each start costs the desktop's.
+        self.assertEqual(harness.loaded_plugins(self.window.pid, "platforms"), [WAYLAND_PLUGIN])
+        self.assertEqual(self.window.root.get_name(), self.setting("product_name"))
+        self.assertEqual(self.client_size(), CLIENT_SIZE)
+        names = [a.get_name() for a in harness.applications(self.session.atspi, self.window.pid)]
+        self.assertEqual(names, [self.setting("product_name")], "the process's applications")
+
+        expected = subprocess.run([self.setting("tandrel_lookup"), KEY], capture_output=True,
+                                  check=True, text=True, timeout=10).stdout.rstrip("\n")
+        box = self.window.node("text", KEY_BOX)
+        box.set_text_contents(KEY)
+        self.assertTrue(box.grab_focus())
+        focused = self.session.atspi.StateType.FOCUSED
+        harness.until("the key box focused", lambda: box.get_state_set().contains(focused), 5,
+                      self.window.process)
+
+        # Keys typed right after a new virtual keyboard or a change of the text over AT-SPI may be
+        # lost while the compositor sets up, so a letter goes first, again if it is lost, and is
+        # taken back the same way; then Enter.
+        def typed_until(key, what, done):
+            def shows():
+                self.type_keys(key)
+                try:
+                    return harness.until(what, done, 2, self.window.process)
+                except harness.WaitTimeout:
+                    return False
+
+            harness.until(f"{what}, typed through the compositor", shows, 10, self.window.process)
+
+        typed_until(LETTER_A, "a letter after the key", lambda: harness.text(box) == KEY + "a")
+        typed_until(BACKSPACE, "the letter taken back", lambda: harness.text(box) == KEY)
+        self.type_keys(RETURN)
+        results = self.window.node("text", "查询结果")
+        harness.until(f"the lines for {KEY} (the box shows {lines(results)!r}, the key box "
+                      f"{harness.text(box)!r})",
+                      lambda: lines(results) == expected.split("\n"), 5, self.window.process)
+        self.assertEqual(len(lines(results)), 17)
+
+        self.maximise()
+        # Not a wait for something: a maximise, and the window's way back or its end, follow
+        # within a few round trips.
+        time.sleep(1)
+        self.assertIsNone(self.window.process.poll(), "the program ended after a maximise; it "
+                          f"said: {self.window.process.said()}")
+        self.assertEqual(self.client_size(), CLIENT_SIZE)
+
+
+class Mutter(NativeOn, harness.TestCase):
+    ctest_prefix = "Desktop.MutterWayland"
+    compositor = "mutter"
+    desktop_name = "GNOME"
+    REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
+
+    def remote_session(self):
+        if not hasattr(self, "remote"):
+            self.remote = call(self.REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop",
+                               self.REMOTE_DESKTOP, "CreateSession", reply="(o)").unpack()[0]
+            call(self.REMOTE_DESKTOP, self.remote, f"{self.REMOTE_DESKTOP}.Session", "Start")
+        return self.remote
+
+    def keysym(self, keysym, pressed):
+        from gi.repository import GLib
+
+        call(self.REMOTE_DESKTOP, self.remote_session(), f"{self.REMOTE_DESKTOP}.Session",
+             "NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, pressed)))
+
+    def type_keys(self, *keysyms):
+        """Each key pressed and let go, the ones before the last held down meanwhile."""
+        for k in keysyms:
+            self.keysym(k, True)
+        for k in reversed(keysyms):
+            self.keysym(k, False)
+
+    def maximise(self):
+        # mutter's own key for it, Super+Up, on the focused window.
+        self.type_keys(SUPER, UP)
+
+
+class KWin(NativeOn, harness.TestCase):
+    ctest_prefix = "Desktop.KWinWayland"
+    compositor = "kwin_wayland"
+    desktop_name = "KDE"
+
+    def run_script(self, source):
+        path = os.path.join(self.session.folder, "script.js")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(source)
+        from gi.repository import GLib
+
+        number = call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                      GLib.Variant("(s)", (path,)), "(i)").unpack()[0]
+        self.assertGreaterEqual(number, 0, "KWin did not load the script")
+        for script in (f"/Scripting/Script{number}", f"/{number}"):
+            try:
+                call("org.kde.KWin", script, "org.kde.kwin.Script", "run")
+                return
+            except Exception:
+                continue
+        raise AssertionError("KWin did not run the script")
+
+    def maximise(self):
+        # KWin 5 names its windows clients, KWin 6 windows.
+        self.run_script("""
+const windows = workspace.windowList ? workspace.windowList() : workspace.clientList();
+for (const w of windows)
+    if (w.pid == %d)
+        w.setMaximize(true, true);
+""" % self.window.pid)
+
+    def type_keys(self, *keysyms):
+        codes = {RETURN: kwin_fake_input.KEY_ENTER, LETTER_A: kwin_fake_input.KEY_A,
+                 BACKSPACE: kwin_fake_input.KEY_BACKSPACE}
+        if not hasattr(self, "keyboard"):
+            self.keyboard = self.enterContext(kwin_fake_input.Keyboard(
+                self.compositor_environment))
+        self.keyboard.press(*(codes[k] for k in keysyms))
