@@ -6,7 +6,7 @@
 namespace tandrel::platform {
 
 // Windows draws the frame itself, so Qt knows it as soon as the native window exists.
-void requestFrameExtents(QWidget*) { }
+void requestFrameExtents(QWidget*) {}
 
 std::optional<QMargins> frameExtentsBeforeShow(QWidget* window, std::function<void(QMargins)>)
 {

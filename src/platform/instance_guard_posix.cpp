@@ -76,7 +76,7 @@ bool isPlainName(std::string_view name)
 
 bool ownedDirectory(int fd, mode_t forbidden)
 {
-    struct stat st { };
+    struct stat st {};
     return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
         && (st.st_mode & forbidden) == 0;
 }
@@ -175,7 +175,7 @@ bool claimSingleInstanceIn(std::string_view productName, const char* sessionId,
         O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR));
     if (!lock)
         return false;
-    struct stat st { };
+    struct stat st {};
     if (::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return false;
 

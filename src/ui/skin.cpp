@@ -70,8 +70,8 @@ private:
         if (m_switching || m_followPending)
             return;
         m_followPending = true;
-        QMetaObject::invokeMethod(
-            this, [this] { follow(); }, Qt::QueuedConnection);
+        const auto followNow = [this] { follow(); };
+        QMetaObject::invokeMethod(this, followNow, Qt::QueuedConnection);
     }
 
     void follow()

@@ -74,7 +74,7 @@ std::string snapshot(const fs::path& dir)
 {
     std::vector<std::string> entries;
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        struct stat st { };
+        struct stat st {};
         ::lstat(e.path().c_str(), &st);
         std::ostringstream line;
         line << fs::relative(e.path(), dir).string() << " mode=" << std::oct << st.st_mode
@@ -97,7 +97,7 @@ std::string snapshot(const fs::path& dir)
 fs::path claimDir()
 {
     const fs::path runtime = "/run/user/" + std::to_string(::geteuid());
-    struct stat st { };
+    struct stat st {};
     if (::stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
         && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
         return runtime;
@@ -432,12 +432,12 @@ const Planted kPlanted[] = {
 
 void PrintTo(const Planted& c, std::ostream* out) { *out << c.what; }
 
-class PlantedThings : public Instance, public testing::WithParamInterface<Planted> { };
+class PlantedThings : public Instance, public testing::WithParamInterface<Planted> {};
 
 // lstat's view of one entry, with its contents or link target.
 std::string describe(const fs::path& path)
 {
-    struct stat st { };
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return "absent";
     std::ostringstream line;

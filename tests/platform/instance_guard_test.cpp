@@ -109,7 +109,7 @@ struct Identity {
 
 std::optional<Identity> identityOf(const fs::path& path)
 {
-    struct stat st { };
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return std::nullopt;
     return Identity { st.st_ino, st.st_mode, st.st_uid };
@@ -159,7 +159,7 @@ public:
 
 void expectEmptyLockFile(const fs::path& path)
 {
-    struct stat st { };
+    struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
     EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
     EXPECT_EQ(st.st_uid, ::geteuid());
@@ -180,7 +180,7 @@ struct PlaceCase {
 
 std::optional<std::string> runtimeDirVar(const Scratch& s) { return s.runtime.string(); }
 std::optional<std::string> unsetVar(const Scratch&) { return std::nullopt; }
-void asIs(const Scratch&) { }
+void asIs(const Scratch&) {}
 
 void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
 
@@ -231,7 +231,7 @@ const PlaceCase kPlaceCases[] = {
         Where::Nowhere },
 };
 
-class ClaimPlace : public testing::TestWithParam<PlaceCase> { };
+class ClaimPlace : public testing::TestWithParam<PlaceCase> {};
 
 TEST_P(ClaimPlace, LandsWhereExpectedAndRepairsNothing)
 {
@@ -251,7 +251,7 @@ TEST_P(ClaimPlace, LandsWhereExpectedAndRepairsNothing)
     if (c.expected == Where::RuntimeDir)
         expectEmptyLockFile(s.runtime / kProduct);
     if (c.expected == Where::PrivateDir) {
-        struct stat st { };
+        struct stat st {};
         ASSERT_EQ(::lstat(s.privateDir.c_str(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0700u);
@@ -304,7 +304,7 @@ const PlantCase kPlantCases[] = {
         Outcome::Refused, true },
 };
 
-class PlantedAtLockPath : public testing::TestWithParam<PlantCase> { };
+class PlantedAtLockPath : public testing::TestWithParam<PlantCase> {};
 
 TEST_P(PlantedAtLockPath, IsNeitherFollowedNorWritten)
 {
@@ -370,12 +370,12 @@ pid_t startLongRunningProgram()
     }
     ::close(ready[1]);
     char ignored;
-    while (::read(ready[0], &ignored, 1) < 0 && errno == EINTR) { }
+    while (::read(ready[0], &ignored, 1) < 0 && errno == EINTR) {}
     ::close(ready[0]);
     return pid;
 }
 
-class Holder : public testing::TestWithParam<HolderCase> { };
+class Holder : public testing::TestWithParam<HolderCase> {};
 
 TEST_P(Holder, KeepsTheClaimUntilItEnds)
 {
@@ -402,7 +402,7 @@ TEST_P(Holder, KeepsTheClaimUntilItEnds)
         if (::write(report[1], &answer, sizeof answer) != sizeof answer)
             ::_exit(2);
         char ignored;
-        while (::read(release[0], &ignored, 1) < 0 && errno == EINTR) { }
+        while (::read(release[0], &ignored, 1) < 0 && errno == EINTR) {}
         ::_exit(0);
     }
     ::close(report[1]);
@@ -451,14 +451,14 @@ public:
             if (::write(report[1], &answer, 1) != 1)
                 ::_exit(2);
             char ignored;
-            while (::read(release[0], &ignored, 1) < 0 && errno == EINTR) { }
+            while (::read(release[0], &ignored, 1) < 0 && errno == EINTR) {}
             ::_exit(0);
         }
         ::close(report[1]);
         ::close(release[0]);
         m_release = release[1];
         char answer = 'n';
-        while (::read(report[0], &answer, 1) < 0 && errno == EINTR) { }
+        while (::read(report[0], &answer, 1) < 0 && errno == EINTR) {}
         ::close(report[0]);
         m_claimed = answer == 'y';
     }
@@ -517,7 +517,7 @@ const SessionCase kSessionCases[] = {
     { "NotAscii", "会话", "Tandrel" },
 };
 
-class SessionKey : public testing::TestWithParam<SessionCase> { };
+class SessionKey : public testing::TestWithParam<SessionCase> {};
 
 TEST_P(SessionKey, NamesOnlyTheLockFile)
 {
@@ -557,7 +557,7 @@ const TwoClaimsCase kTwoClaimsCases[] = {
     { "UnusableSessionCountsAsNone", "../3", nullptr, false, Outcome::Refused },
 };
 
-class TwoClaims : public testing::TestWithParam<TwoClaimsCase> { };
+class TwoClaims : public testing::TestWithParam<TwoClaimsCase> {};
 
 TEST_P(TwoClaims, MeetOnlyWithinOneSession)
 {
@@ -603,7 +603,7 @@ TEST(PrivateDir, IsKeptFromAgeingOutWhileAClaimLasts)
 fs::path realClaimDir()
 {
     const fs::path runtime = "/run/user/" + std::to_string(::geteuid());
-    struct stat st { };
+    struct stat st {};
     if (::stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
         && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
         return runtime;

@@ -41,7 +41,7 @@ const AddressCase kAddressCases[] = {
     { "Empty", "", false },
 };
 
-class OpenableAddress : public testing::TestWithParam<AddressCase> { };
+class OpenableAddress : public testing::TestWithParam<AddressCase> {};
 
 TEST_P(OpenableAddress, OnlyUnchangedWebAddressesPass)
 {

@@ -156,11 +156,10 @@ private:
     void openForm()
     {
         opened.clear();
-        form = std::make_unique<TForm1>(
-            [this](QWidget* owner, const QString& address) {
-                opened.append({ owner, address });
-            },
-            nullptr);
+        const auto record = [this](QWidget* owner, const QString& address) {
+            opened.append({ owner, address });
+        };
+        form = std::make_unique<TForm1>(record, nullptr);
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         // The hidden table and the notes go in the event-loop turn after the first frame.

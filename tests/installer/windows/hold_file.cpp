@@ -27,7 +27,7 @@ int wmain(int argc, wchar_t** argv)
     std::fflush(stdout);
     // The handle is closed before "released" is printed, so whoever reads that knows the file
     // is free again, without waiting for this process to be reaped.
-    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) { }
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {}
     CloseHandle(file);
     std::puts("released");
     std::fflush(stdout);
