@@ -11,7 +11,6 @@ own by run.py as one CTest test (cmake/Testing.cmake: tandrel_add_python_tests).
   x11window   a window's place, frame and allowed actions as the window manager left them
   dbus        a private session bus and the accessibility bus
   weston      Weston's headless Wayland compositor
-  kwin_fake_input  keys typed through KWin's fake input protocol
   atspi       reading and driving the window over AT-SPI
   opener      the recording xdg-open
   screenshots the screen of a failing case, into the build folder
