@@ -12,6 +12,7 @@ own by run.py as one CTest test (cmake/Testing.cmake: tandrel_add_python_tests).
   dbus        a private session bus and the accessibility bus
   weston      Weston's headless Wayland compositor
   atspi       reading and driving the window over AT-SPI
+  x11input    keys and the clipboard on the desktop's X server
   opener      the recording xdg-open
   screenshots the screen of a failing case, into the build folder
   case        the TestCase base and the private Desktop of a class of cases
@@ -29,6 +30,7 @@ from .processes import Process, stop
 from .screenshots import screenshot
 from .wait import Ended, WaitTimeout, run_bounded, until
 from .weston import Weston
+from .x11input import keys, set_clipboard
 from .xserver import Xvfb
 
 __all__ = [
@@ -70,4 +72,6 @@ __all__ = [
     "until",
     "Weston",
     "Xvfb",
+    "keys",
+    "set_clipboard",
 ]

@@ -19,12 +19,12 @@ import time
 import harness
 from harness import lines
 from harness.desktops import WaylandCompositor, require_compositor
+from wayland_test import WAYLAND_PLUGIN, require_wayland_plugin
 
 CLIENT_SIZE = (465, 325)
 KEY_BOX = "输入查询内容(如:苹果):"
 KEY = "苹果"
 SOCKET = "wayland-tandrel"
-WAYLAND_PLUGIN = "libqwayland-generic.so"
 # X keysyms
 RETURN, SUPER, UP = 0xFF0D, 0xFFEB, 0xFF52
 
@@ -55,10 +55,7 @@ class NativeOn:
     def setUpClass(cls):
         harness.Desktop.require(x=False)
         require_compositor(cls.compositor)
-        plugins = os.path.join(cls.setting("qt_plugins"), "platforms")
-        if not os.path.exists(os.path.join(plugins, WAYLAND_PLUGIN)):
-            harness.cannot_run(f"Qt's Wayland plugin {WAYLAND_PLUGIN} is not in {plugins} "
-                               f"(Debian package qt6-wayland)")
+        require_wayland_plugin(cls.setting("qt_plugins"))
         for program in ("tandrel", "tandrel_lookup"):
             harness.require_executable(cls.setting(program))
 

@@ -6,7 +6,6 @@ stops stating a count once the user has changed its lines; and a screen reader's
 cannot put the focus, or typed text, into a control of a page that is not showing. Each case
 starts its own window."""
 
-import subprocess
 
 import harness
 from harness import lines, text
@@ -17,18 +16,6 @@ NOTES = "相关常识"
 APPLE_LINES = 17
 SECOND_APPLE_LINE = "277/100 (大卡/克) 苹果酱"
 VC_LINE = "572/100 (大卡/克) VC饼干"
-
-
-def keys(*names):
-    harness.run_bounded("xdotool key " + " ".join(names),
-                        ["xdotool", "key", "--delay", "50", *names], 30, check=True)
-
-
-def clipboard(content):
-    # xclip stays to serve the selection until another program takes it.
-    xclip = subprocess.Popen(["xclip", "-selection", "clipboard"], stdin=subprocess.PIPE,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    xclip.communicate(content.encode(), timeout=10)
 
 
 def clipboard_text():
@@ -71,14 +58,14 @@ class Editing(harness.TestCase):
                 f"results box {text(self.results)[:200]!r}") from None
 
     def tab_to(self, box, *tabs):
-        keys(*tabs)
+        harness.keys(*tabs)
         self.wait(f"the focus in {box.get_name()!r}", lambda: self.focused(box))
 
     def query(self, key):
         """Tab from the tabs to the key box, paste key there and run the query with Enter."""
         self.tab_to(self.key, "Tab")
-        clipboard(key)
-        keys("ctrl+a", "ctrl+v", "Return")
+        harness.set_clipboard(key)
+        harness.keys("ctrl+a", "ctrl+v", "Return")
 
     def test_copied_result_line_pasted_as_the_key_finds_that_line(self):
         self.query("苹果")
@@ -86,12 +73,12 @@ class Editing(harness.TestCase):
                   APPLE_LINES)
         # The second line, selected as a keyboard user selects a line: its line break with it.
         self.tab_to(self.results, "Tab", "Tab")
-        keys("ctrl+Home", "Down", "shift+Down", "ctrl+c")
+        harness.keys("ctrl+Home", "Down", "shift+Down", "ctrl+c")
         self.wait("the line copied", lambda: clipboard_text() == SECOND_APPLE_LINE + "\n")
         self.tab_to(self.key, "shift+Tab", "shift+Tab")
-        keys("ctrl+a", "ctrl+v")
+        harness.keys("ctrl+a", "ctrl+v")
         self.wait("the line in the key box", lambda: text(self.key) == SECOND_APPLE_LINE)
-        keys("Return")
+        harness.keys("Return")
         self.wait("that line alone found", lambda: lines(self.results) == [SECOND_APPLE_LINE])
 
     def test_key_pasted_from_a_windows_clipboard_loses_its_line_break(self):
@@ -104,14 +91,14 @@ class Editing(harness.TestCase):
         self.query("vc")
         self.wait("the line for vc", lambda: lines(self.results) == [VC_LINE])
         self.tab_to(self.results, "Tab", "Tab")
-        keys("ctrl+z")
-        keys("x")
+        harness.keys("ctrl+z")
+        harness.keys("x")
         self.wait("the typed letter", lambda: text(self.results).endswith("x"))
-        keys("ctrl+z", "ctrl+z", "ctrl+z")
+        harness.keys("ctrl+z", "ctrl+z", "ctrl+z")
         self.wait("the query's line alone after Undo", lambda: text(self.results) ==
                   VC_LINE + "\n")
         # Once more, after the keys above have all been taken in: Undo went no further.
-        keys("End")
+        harness.keys("End")
         self.wait("the caret at the end", lambda: self.Atspi.Text.get_caret_offset(
             self.results) == len(VC_LINE) + 1)
         self.assertEqual(text(self.results), VC_LINE + "\n")
@@ -122,17 +109,17 @@ class Editing(harness.TestCase):
             with self.subTest(box.get_name()):
                 self.tab_to(box, *reach)
                 before = text(box)
-                keys("ctrl+Home", "shift+Return")
+                harness.keys("ctrl+Home", "shift+Return")
                 after = self.wait("a line break inserted",
                                   lambda: text(box) if text(box) != before else None)
                 self.assertEqual(after, "\n" + before)
                 self.assertNotIn("\u2028", after)
                 if box == self.notes:
-                    keys("ctrl+shift+Tab")
+                    harness.keys("ctrl+shift+Tab")
                     self.wait("the query page back",
                               lambda: self.focused(self.key))
                 else:
-                    keys("shift+Tab", "shift+Tab", "shift+Tab")
+                    harness.keys("shift+Tab", "shift+Tab", "shift+Tab")
                     self.wait("the focus on the tabs", lambda: self.focused(self.tabs["查询"]))
 
     def test_results_description_follows_their_content(self):
@@ -140,11 +127,11 @@ class Editing(harness.TestCase):
         self.wait("the count of lines described",
                   lambda: self.results.get_description() == f"{APPLE_LINES} 条结果")
         self.tab_to(self.results, "Tab", "Tab")
-        keys("ctrl+a", "Delete")
+        harness.keys("ctrl+a", "Delete")
         self.wait("the results box emptied", lambda: text(self.results) == "")
         self.wait("no count described once the box is emptied",
                   lambda: self.results.get_description() == "")
-        keys("ctrl+z")
+        harness.keys("ctrl+z")
         self.wait("the count again once Undo brings the lines back",
                   lambda: self.results.get_description() == f"{APPLE_LINES} 条结果")
 
@@ -169,7 +156,7 @@ class Editing(harness.TestCase):
                 held = text(control)
                 grab(control)
                 self.assertFalse(self.focused(control), "the hidden control took the focus")
-                keys("z", "z", arrow)
+                harness.keys("z", "z", arrow)
                 # The tab strip kept the focus and took the keys, the letters before the arrow.
                 self.wait("the notes page's tab focused by the arrow key",
                           lambda: self.focused(self.tabs["相关常识"]))

@@ -10,7 +10,6 @@ the moment the query ends, and the case hears that too (the build's Qt version i
 import os
 import re
 import signal
-import subprocess
 
 import harness
 
@@ -93,18 +92,6 @@ def stop_speech_dispatcher(run):
         pass
 
 
-def keys(*names):
-    harness.run_bounded("xdotool key " + " ".join(names),
-                        ["xdotool", "key", "--delay", "100", *names], 30, check=True)
-
-
-def clipboard(text):
-    # xclip stays to serve the selection until another program takes it.
-    xclip = subprocess.Popen(["xclip", "-selection", "clipboard"], stdin=subprocess.PIPE,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    xclip.communicate(text.encode(), timeout=10)
-
-
 def plain(spoken):
     """What Orca said without the full stop it ends a phrase with."""
     return spoken.rstrip(".").strip()
@@ -135,7 +122,7 @@ class Orca(harness.TestCase):
 
     def step(self, what, wanted, *pressed, check=None):
         if pressed:
-            keys(*pressed)
+            harness.keys(*pressed, delay_ms=100)
         said = self.orca.hear(what, wanted)
         print(f"{what}: {said}")
         if check:
@@ -145,8 +132,8 @@ class Orca(harness.TestCase):
     def query(self, key):
         """Tab to the key box, paste key into it and run the query with Enter."""
         self.step("the key box's label", lambda s: s.startswith(KEY_BOX), "Tab")
-        clipboard(key)
-        keys("ctrl+a", "ctrl+v", "Return")
+        harness.set_clipboard(key)
+        harness.keys("ctrl+a", "ctrl+v", "Return", delay_ms=100)
 
     def test_speaks_the_title_then_the_key_box_label(self):
         self.step("the key box's label", lambda s: s.startswith(KEY_BOX), "Tab")

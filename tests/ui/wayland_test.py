@@ -19,15 +19,20 @@ SOCKET = "wayland-tandrel"
 WAYLAND_PLUGIN = "libqwayland-generic.so"
 
 
+def require_wayland_plugin(qt_plugins):
+    """cannot_run() unless Qt's Wayland plugin is among this build's Qt plugins."""
+    plugins = os.path.join(qt_plugins, "platforms")
+    if not os.path.exists(os.path.join(plugins, WAYLAND_PLUGIN)):
+        harness.cannot_run(f"Qt's Wayland plugin {WAYLAND_PLUGIN} is not in {plugins} "
+                           f"(Debian package qt6-wayland)")
+
+
 class Wayland(harness.TestCase):
     @classmethod
     def setUpClass(cls):
         harness.Desktop.require(x=False)
         harness.require_programs({"weston": "weston"})
-        plugins = os.path.join(cls.setting("qt_plugins"), "platforms")
-        if not os.path.exists(os.path.join(plugins, WAYLAND_PLUGIN)):
-            harness.cannot_run(f"Qt's Wayland plugin {WAYLAND_PLUGIN} is not in {plugins} "
-                               f"(Debian package qt6-wayland)")
+        require_wayland_plugin(cls.setting("qt_plugins"))
         for program in ("tandrel", "tandrel_lookup"):
             harness.require_executable(cls.setting(program))
         # Nothing here may reach an X server, the accessibility bus included.

@@ -12,7 +12,7 @@ import subprocess
 import time
 
 import harness
-from wayland_test import CLIENT_SIZE, SOCKET, WAYLAND_PLUGIN
+from wayland_test import CLIENT_SIZE, SOCKET, WAYLAND_PLUGIN, require_wayland_plugin
 
 OUTPUT = (800, 600)  # Weston's output, an X window at the top left of the Xvfb screen
 BACKGROUND = "#7f7f7f"
@@ -36,10 +36,7 @@ class TitleBar(harness.TestCase):
         harness.Desktop.require(x=False)
         harness.require_programs({"weston": "weston", "Xvfb": "xvfb", "xdotool": "xdotool",
                                   "import": "imagemagick", "convert": "imagemagick"})
-        plugins = os.path.join(cls.setting("qt_plugins"), "platforms")
-        if not os.path.exists(os.path.join(plugins, WAYLAND_PLUGIN)):
-            harness.cannot_run(f"Qt's Wayland plugin {WAYLAND_PLUGIN} is not in {plugins} "
-                               f"(Debian package qt6-wayland)")
+        require_wayland_plugin(cls.setting("qt_plugins"))
         harness.require_executable(cls.setting("tandrel"))
         cls.session = cls.desktop("wayland-title", x=False, accessibility=False)
         folder = cls.session.folder
