@@ -9,6 +9,7 @@
 # As root, or as a user with sudo.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib/copy-tree.sh
 say() { echo "ci-package: $*"; }
 fail() { echo "ci-package: $*" >&2; exit 1; }
 sudo=
@@ -111,7 +112,7 @@ rm -rf "$tree"
 # as it stands, must give a lintian-clean package too.
 plain=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-plain.XXXXXX")
 mkdir "$plain/tree"
-tar --exclude=./.git --exclude='./build*' -cf - . | tar -C "$plain/tree" -xf -
+copy_tree "$plain/tree"
 as_user=
 if [ "$(id -u)" -eq 0 ]; then
     chown -R nobody:nogroup "$plain"

@@ -17,6 +17,7 @@
 # Prints the time each build took.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib/copy-tree.sh
 say() { echo "ci-reproducible: $*"; }
 fail() { echo "ci-reproducible: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "runs as root, to build the second time as another user"
@@ -59,11 +60,7 @@ say "first build here ($(pwd)): $(($(date +%s) - started)) s"
 # The second checkout: the tree as git sees it, without build folders, owned by nobody.
 copy=$tmp/elsewhere/at/another/depth/tandrel
 mkdir -p "$copy"
-if [ -d .git ] || git rev-parse --git-dir >/dev/null 2>&1; then
-    git ls-files -z --cached --others --exclude-standard
-else
-    find . -path './build*' -prune -o ! -type d -print0
-fi | tar --null --no-recursion -T - -cf - | tar -C "$copy" -xf -
+copy_tree "$copy"
 # nobody gets a copy of the MinGW Qt in a cache of its own, at another path.
 cache=$tmp/elsewhere/cache
 mkdir -p "$cache/tandrel"

@@ -17,6 +17,7 @@
 # with sudo).
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib/copy-tree.sh
 fail() { echo "release-files: $*" >&2; exit 1; }
 
 [ $# -eq 2 ] || { echo "usage: $0 deb|windows OUT" >&2; exit 2; }
@@ -57,16 +58,11 @@ deb)
     '' | *[!0-9]*) suffix= ;;
     *) suffix="~deb${release}u1" ;;
     esac
-    # dpkg-buildpackage writes beside the tree it builds, so it builds a copy: the tree as git
-    # sees it, or, without git, every file but the build folders'.
+    # dpkg-buildpackage writes beside the tree it builds, so it builds a copy.
     work=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-deb.XXXXXX")
     tree=$work/tandrel-${version%-*}
     mkdir "$tree"
-    if git rev-parse --git-dir >/dev/null 2>&1; then
-        git ls-files -z --cached --others --exclude-standard
-    else
-        find . -path './build*' -prune -o -path './dist' -prune -o ! -type d -print0
-    fi | tar --null --no-recursion -T - -cf - | tar -C "$tree" -xf -
+    copy_tree "$tree"
     if [ -n "$suffix" ]; then
         # The entry a backport would have, signed as the one below it at the time of the build,
         # or a second after that entry where the build's time is the entry's own (no git).
