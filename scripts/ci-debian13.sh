@@ -7,9 +7,9 @@
 #     the window's looks drawn there. Those looks are then compared with the looks this machine's Qt draws: the
 #     controls' places exactly, the pictures within scripts/compare-looks.sh's bound, so that no
 #     Qt release changes the look unseen.
-#   - Windows, the release build: the resources checked with windres (scripts/ci-windows.sh), then
-#     scripts/windows/test-under-wine.sh, which builds against a MinGW Qt 6.8 made from Debian 13's
-#     source (kept in the project's cache, which the root shares), packs the zip and the
+#   - Windows, the release build (the test command's WindowsResources cases read its resources
+#     back): scripts/windows/test-under-wine.sh, which builds against a MinGW Qt 6.8 made from
+#     Debian 13's source (kept in the project's cache, which the root shares), packs the zip and the
 #     installer, and runs the Wine scenarios (ctest -L wine) over them under Debian 13's Wine,
 #     four at a time, everything signed with a throw-away certificate and keys made for the run;
 #     the hardening of what it ships (scripts/windows/check-hardening.sh), the signatures
@@ -67,7 +67,6 @@ if [ -n "$linux" ]; then
 fi
 # The Windows packages are copied out whether or not the checks passed, to be looked at.
 command="$command
-    part windows-resources scripts/ci-windows.sh
     signing=\$(scripts/windows/check-signatures.sh --throw-away /root/throw-away-signing)
     eval \"\$signing\"
     part wine scripts/windows/test-under-wine.sh -j4 $only
