@@ -67,16 +67,18 @@ if [ -n "$linux" ]; then
 fi
 # The Windows packages are copied out whether or not the checks passed, to be looked at.
 command="$command
+    . scripts/lib/presets.sh
+    windows=\$(preset_dir windows)
     signing=\$(scripts/windows/check-signatures.sh --throw-away /root/throw-away-signing)
     eval \"\$signing\"
     part wine scripts/windows/test-under-wine.sh -j4 $only
     part windows-hardening scripts/windows/check-hardening.sh
     mkdir -p /root/out/windows
-    cp -r build-win64/dist/. /root/out/windows/ 2>/dev/null || true
+    cp -r \"\$windows\"/dist/. /root/out/windows/ 2>/dev/null || true
     rm -rf /root/out/windows/stage
     part windows-signatures scripts/windows/check-signatures.sh
     scripts/ensure-packages.sh --for winget-check >/dev/null
-    part winget python3 scripts/windows/check-winget.py build-win64
+    part winget python3 scripts/windows/check-winget.py \"\$windows\"
     part windows-bench scripts/windows/bench-startup.sh --floors --rounds 2"
 if [ -n "$linux" ]; then
     # The Debian 13 .deb, the zip and the installer built twice and compared, with the cached Qt.

@@ -8,7 +8,7 @@
 #     the changelog's with ~debNNu1 after it (A.B.C-1~deb13u1), the way packages from outside
 #     Debian are numbered: below Debian's own A.B.C-1, and 12's below 13's.
 #   scripts/release-files.sh windows OUT
-#     the Windows zip and installer (scripts/windows/package.sh, in build-win64/), signed as
+#     the Windows zip and installer (scripts/windows/package.sh, in the windows preset's folder), signed as
 #     TANDREL_SIGN_CERT and TANDREL_SIGN_KEY or TANDREL_SIGNATURES say, with the winget
 #     manifest's files (*.yaml) and, when signed, their detached signatures (NAME.sig)
 # Every time in them is SOURCE_DATE_EPOCH, the commit's time (git log -1 --format=%ct); a copy
@@ -90,14 +90,16 @@ deb)
     ;;
 windows)
     scripts/windows/package.sh >&2
-    for f in build-win64/dist/*-win64.zip build-win64/dist/*-setup.exe; do
+    . scripts/lib/presets.sh
+    dist=$(preset_dir windows)/dist
+    for f in "$dist"/*-win64.zip "$dist"/*-setup.exe; do
         [ -f "$f" ] || fail "scripts/windows/package.sh left no $f"
         cp "$f" "$out/"
         echo "$out/${f##*/}"
     done
     # The winget manifest's files, and a signed build's detached signatures
     # (scripts/windows/sign.sh), NAME.sig each.
-    for f in build-win64/dist/winget/*.yaml build-win64/dist/signatures/*.sig; do
+    for f in "$dist"/winget/*.yaml "$dist"/signatures/*.sig; do
         [ -f "$f" ] || continue
         cp "$f" "$out/"
         echo "$out/${f##*/}"

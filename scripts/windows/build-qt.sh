@@ -76,6 +76,20 @@ if [ -f "$prefix/.complete" ]; then
     exit 0
 fi
 
+# Two builds of one Qt at once would unpack and delete each other's folders: a second one waits
+# for the first here, then finds the cache complete.
+mkdir -p "$cache"
+exec 9>"$prefix.lock"
+if ! flock -n 9; then
+    say "waiting for the build of $prefix that another run started"
+    flock 9
+fi
+if [ -f "$prefix/.complete" ]; then
+    say "cached: $prefix"
+    echo "$prefix"
+    exit 0
+fi
+
 started=$(date +%s)
 elapsed() { t=$(($(date +%s) - started)); printf '%dm%02ds' $((t / 60)) $((t % 60)); }
 

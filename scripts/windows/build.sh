@@ -1,12 +1,14 @@
 #!/bin/sh
-# Cross-builds Tandrel for 64-bit Windows into build-win64/: tandrel.exe, tandrel-lookup.exe
-# and the tests that need no Qt, against the MinGW Qt that build-qt.sh caches (built first when
-# the cache is missing). The build is the windows preset, with its toolchain file.
+# Cross-builds Tandrel for 64-bit Windows into the windows preset's folder: tandrel.exe,
+# tandrel-lookup.exe and the tests that need no Qt, against the MinGW Qt that build-qt.sh caches
+# (built first when the cache is missing). The build is the windows preset, with its toolchain
+# file.
 #   scripts/windows/build.sh
 # Installs what it needs (as root, or with sudo). Prints the Qt prefix it used, last.
 set -eu
 cd "$(dirname "$0")/../.."
-build="build-win64"
+. scripts/lib/presets.sh
+build=$(preset_dir windows)
 
 # The banner is drawn with the CJK fonts it finds (the windows list has them): without them
 # its Chinese would be missing, and the program's bytes would follow the machine's fonts.

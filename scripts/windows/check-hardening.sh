@@ -15,7 +15,8 @@
 set -eu
 cd "$(dirname "$0")/../.."
 . scripts/lib/build-settings.sh
-build="build-win64"
+. scripts/lib/presets.sh
+build=$(preset_dir windows)
 triplet=x86_64-w64-mingw32
 fail() { echo "check-hardening: $*" >&2; exit 1; }
 scripts/ensure-packages.sh --for windows-package >/dev/null

@@ -11,7 +11,7 @@
 #     the uninstaller's, which package.sh kept, as setup writes that file only when it installs),
 #     attached to a build of the same tree made without the key, give the signed zip and setup
 #     byte for byte; and a SHA256SUMS of them signed by scripts/sign-sums.sh passes gpg --verify.
-#     Leaves build-win64/dist/ as it found it (the rebuilt files are the same bytes).
+#     Leaves the build's dist/ as it found it (the rebuilt files are the same bytes).
 # The Wine scenarios check that the signed setup installs and uninstalls and that what it
 # installs is signed (Wine.signed_setup). Installs what it needs (as root, or with sudo).
 set -eu
@@ -55,7 +55,8 @@ fi
 [ $# -eq 0 ] || { echo "usage: $0 [--throw-away DIR]" >&2; exit 2; }
 [ -n "${TANDREL_SIGN_CA:-}" ] || fail "TANDREL_SIGN_CA names no certificate to verify against"
 
-build="build-win64"
+. scripts/lib/presets.sh
+build=$(preset_dir windows)
 product=$(build_setting "$build" TANDREL_PRODUCT_NAME)
 release=$(build_setting "$build" TANDREL_RELEASE)
 zip=$build/dist/$product-$release-win64.zip

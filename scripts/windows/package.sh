@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the Windows program (scripts/windows/build.sh) and packs it into build-win64/dist/:
+# Builds the Windows program (scripts/windows/build.sh) and packs it into the build's dist/:
 #   PRODUCT-<version>-win64.zip   a folder PRODUCT/ that runs where it is unpacked
 #   PRODUCT-<version>-setup.exe   an installer (NSIS), per machine, with an uninstaller
 #   winget/                       the winget manifest of both (scripts/windows/winget-manifest.py)
@@ -10,7 +10,8 @@ set -eu
 cd "$(dirname "$0")/../.."
 . scripts/lib/build-settings.sh
 root=$(pwd)
-build="build-win64"
+. scripts/lib/presets.sh
+build=$(preset_dir windows)
 triplet=x86_64-w64-mingw32
 fail() { echo "package: $*" >&2; exit 1; }
 # The same commit packs into the same bytes: every time in the packages (the PE headers that the

@@ -10,7 +10,7 @@
 #     that users trust; its private key, unencrypted): signs with SHA-256, the product's name and
 #     the maker's site, at the signing time SOURCE_DATE_EPOCH (the commit's), so that signing the
 #     same build twice gives the same bytes; then writes the signature, extracted from the signed
-#     file, to build-win64/dist/signatures/NAME.sig.
+#     file, to the build's dist/signatures/NAME.sig.
 #   - TANDREL_SIGNATURES=DIR instead: attaches DIR/NAME.sig, a signature extracted from a signed
 #     release, to FILE: built from the same commit, FILE then becomes the signed file, byte for
 #     byte (docs/RELEASES.md). osslsigncode checks it first, against the system's root
@@ -19,7 +19,8 @@
 set -eu
 cd "$(dirname "$0")/../.."
 . scripts/lib/build-settings.sh
-build="build-win64"
+. scripts/lib/presets.sh
+build=$(preset_dir windows)
 fail() { echo "sign: $*" >&2; exit 1; }
 [ $# -eq 2 ] || { echo "usage: $0 NAME FILE" >&2; exit 2; }
 name=$1 file=$2

@@ -3,7 +3,7 @@
 # scenarios compare with, then runs the Wine scenarios (tests/wine/) through ctest.
 #   scripts/windows/test-under-wine.sh                      every scenario
 #   scripts/windows/test-under-wine.sh [CTEST_OPTION...]    e.g. -R second_start, -j4
-# Installs what it needs (as root, or with sudo). Screenshots go to build-win64/dist/.
+# Installs what it needs (as root, or with sudo). Screenshots go to the build's dist/.
 set -eu
 cd "$(dirname "$0")/../.."
 scripts/ensure-packages.sh --for wine
@@ -11,6 +11,8 @@ scripts/windows/package.sh
 scripts/dev.sh configure >/dev/null
 cmake --build build --target tandrel-lookup >/dev/null
 # Listing the Windows build's tests starts Wine: in a prefix of the build's own.
-export WINEPREFIX="$PWD/build-win64/wine/listing" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-mkdir -p build-win64/wine
-exec ctest --test-dir build-win64 -L wine --output-on-failure "$@"
+. scripts/lib/presets.sh
+build=$(preset_dir windows)
+export WINEPREFIX="$PWD/$build/wine/listing" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+mkdir -p "$build/wine"
+exec ctest --test-dir "$build" -L wine --output-on-failure "$@"
