@@ -74,9 +74,10 @@ case $runs in '' | *[!0-9]* | 0) echo "startup: --runs wants a positive number" 
 case $wm in '' | never) ;; *[!0-9]*) echo "startup: --wm wants never or a number" >&2; exit 2 ;; esac
 
 if [ "$platform" = windows ]; then
+    # The Linux build, for the watcher, may not be there yet where only Windows was built.
     scripts/ensure-packages.sh --for build wine bench >/dev/null
 else
-    scripts/ensure-packages.sh --for build bench
+    scripts/ensure-packages.sh --for bench
 fi
 if [ -n "$cold" ]; then
     for tool in vmtouch strace; do
