@@ -4,7 +4,10 @@
 // the new pixels). Under xcb run it on an X server (bench/query_latency.sh starts a private
 // Xvfb); under offscreen the same figure leaves out the window system.
 //
-//   query_latency [--runs N]     (default 30 per key; prints one line per key)
+//   query_latency [--runs N]     (default 30 per key)
+// prints a heading and then one line per key: its label and each time in nanoseconds, the
+// first query's first. bench/figures.py turns that into the table, as it does every other
+// benchmark's figures.
 
 #include "Unit1.h"
 #include "application.h"
@@ -14,10 +17,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -34,15 +36,6 @@ protected:
         return false;
     }
 };
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    const double at = p * static_cast<double>(v.size() - 1);
-    const auto lo = static_cast<std::size_t>(at);
-    const auto hi = std::min(lo + 1, v.size() - 1);
-    return v[lo] + (v[hi] - v[lo]) * (at - static_cast<double>(lo));
-}
 
 } // namespace
 
@@ -89,10 +82,8 @@ int main(int argc, char** argv)
 
     std::printf("platform %s, %d runs per key, ms from click to result painted\n",
         qPrintable(QGuiApplication::platformName()), runs);
-    std::printf("%-18s %8s %8s %8s %8s\n", "key (lines)", "first", "median", "p90", "max");
     for (const auto& c : cases) {
-        std::vector<double> times;
-        double first = 0;
+        std::printf("%s", c.label);
         // One run more than asked: the first of each key is shown on its own, since it also
         // lays out glyphs no earlier query needed.
         for (int run = 0; run <= runs; ++run) {
@@ -112,14 +103,9 @@ int main(int argc, char** argv)
                 }
             }
             QGuiApplication::sync();
-            const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-            if (run == 0)
-                first = ms;
-            else
-                times.push_back(ms);
+            std::printf(" %lld", static_cast<long long>(clock.nsecsElapsed()));
         }
-        std::printf("%-18s %8.2f %8.2f %8.2f %8.2f\n", c.label, first, percentile(times, 0.5),
-            percentile(times, 0.9), *std::max_element(times.begin(), times.end()));
+        std::printf("\n");
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Click-to-painted query latency of the window, on a private Xvfb (xcb) and offscreen.
+# Click-to-painted query latency of the window, on a private Xvfb (xcb) and offscreen; the
+# figures come from bench/figures.py.
 #   bench/query_latency.sh [--runs N] [--build DIR]
 set -eu
 cd "$(dirname "$0")/.."
@@ -18,6 +19,7 @@ while [ $# -gt 0 ]; do
 done
 case $runs in '' | *[!0-9]* | 0) echo "query_latency: --runs wants a positive number" >&2; exit 2 ;; esac
 
+scripts/ensure-packages.sh --for bench
 [ -f "$build/CMakeCache.txt" ] || cmake --preset release -B "$build"
 cmake --build "$build" --target query_latency -- -j2 >/dev/null
 
@@ -32,6 +34,9 @@ start_private_xvfb "$tmp" || { echo "query_latency: Xvfb did not start" >&2; exi
 
 mkdir -m 0700 "$tmp/run"
 export XDG_RUNTIME_DIR="$tmp/run"
-DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/bin/query_latency" --runs "$runs"
+# Into a file first: a pipe would hide the program's failure behind the figures' success.
+DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/bin/query_latency" --runs "$runs" >"$tmp/xcb"
+python3 bench/figures.py latency <"$tmp/xcb"
 echo
-QT_QPA_PLATFORM=offscreen "$build/bin/query_latency" --runs "$runs"
+QT_QPA_PLATFORM=offscreen "$build/bin/query_latency" --runs "$runs" >"$tmp/offscreen"
+python3 bench/figures.py latency <"$tmp/offscreen"

@@ -15,7 +15,7 @@
 #     the hardening of what it ships (scripts/windows/check-hardening.sh), the signatures
 #     (scripts/windows/check-signatures.sh) and the winget manifest (check-winget.py); then
 #     the start-up benchmark against the Windows floors, two rounds, to keep it working
-#     (scripts/windows/bench-startup.sh --floors; its figures are not judged).
+#     (bench/startup.sh --platform windows --floors; its figures are not judged).
 #   - Reproducibility: the Debian 13 .deb, the zip and the installer (signed) built twice, the
 #     second time elsewhere and otherwise (scripts/ci-reproducible.sh), and compared byte for
 #     byte.
@@ -79,7 +79,7 @@ command="$command
     part windows-signatures scripts/windows/check-signatures.sh
     scripts/ensure-packages.sh --for winget-check >/dev/null
     part winget python3 scripts/windows/check-winget.py \"\$windows\"
-    part windows-bench scripts/windows/bench-startup.sh --floors --rounds 2"
+    part windows-bench bench/startup.sh --platform windows --floors --runs 2"
 if [ -n "$linux" ]; then
     # The Debian 13 .deb, the zip and the installer built twice and compared, with the cached Qt.
     command="$command
