@@ -62,7 +62,7 @@ std::vector<std::vector<std::string>> recordedCalls(const QString& dir, qsizetyp
 TEST(OpenInShell, HandsXdgOpenTheAddressUnchanged)
 {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") == u"xcb" && qEnvironmentVariableIsEmpty("DISPLAY"))
-        TANDREL_CANNOT_RUN("needs an X display; the test run starts one with xvfb-run");
+        TANDREL_CANNOT_RUN("needs an X display; the test run starts one on a private Xvfb");
 
     QTemporaryDir bin;
     ASSERT_TRUE(bin.isValid());
