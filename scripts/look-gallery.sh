@@ -6,31 +6,20 @@
 # Writes OUTDIR/1/, OUTDIR/1.5/ and OUTDIR/2/, each with a PNG per look and geometry.txt (every
 # control's place), and OUTDIR/qt-version.txt. Installs Xvfb and the session bus when missing.
 set -eu
-# shellcheck source=scripts/lib/desktop-session.sh
-. "$(dirname "$0")/lib/desktop-session.sh"
-enter_desktop_session "$0" "$@"
 [ $# -eq 2 ] || { echo "usage: $0 GALLERY OUTDIR" >&2; exit 2; }
 gallery=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
 cd "$(dirname "$0")/.."
-. scripts/lib/checks.sh
-. scripts/lib/private-xvfb.sh
 scripts/ensure-packages.sh --for looks >/dev/null
-
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-gallery.XXXXXX")
-xvfb=''
-trap 'if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi; rm -rf "$tmp"' EXIT
-trap 'exit 1' HUP INT TERM
-start_private_xvfb "$tmp" || { echo "look-gallery: Xvfb did not start" >&2; exit 1; }
-mkdir -m 0700 "$tmp/run"
 
 for scale in 1 1.5 2; do
     rm -rf "${out:?}/$scale"
-    env -u QT_QPA_PLATFORMTHEME -u GTK_THEME -u XDG_CURRENT_DESKTOP DISPLAY="$display" \
-        XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \
-        "$gallery" "$out/$scale" >"$tmp/gallery.log" 2>&1 ||
-        { echo "look-gallery: the gallery failed at scale $scale:" >&2; cat "$tmp/gallery.log" >&2; exit 1; }
+    # The harness's private desktop, as the tests' gallery runs on: none of the caller's theme,
+    # input method or display reaches it; nor does a GTK theme, which Qt's GTK theme would read.
+    said=$(/usr/bin/python3 tests/harness/xvfb_run.py --desktop --unset GTK_THEME \
+        --set QT_QPA_PLATFORM=xcb --set QT_SCALE_FACTOR=$scale -- "$gallery" "$out/$scale" 2>&1) ||
+        { echo "look-gallery: the gallery failed at scale $scale:" >&2; echo "$said" >&2; exit 1; }
 done
 # The Qt the gallery ran on, as its loader resolved it.
 ldd "$gallery" | sed -n 's/.*libQt6Core\.so\.6 => \([^ ]*\).*/\1/p' | xargs readlink -f |
