@@ -1,5 +1,6 @@
 # shellcheck shell=sh
-# Sourced by the scripts that check the program: how one waits for something with a bound.
+# Sourced by the benchmarks and scripts/lib/private-xvfb.sh: how one waits for something with a
+# bound.
 
 # wait_until SECONDS COMMAND [ARG...]
 #   Runs COMMAND in this shell (so a function may set variables) every 50 ms until it succeeds,

@@ -1,5 +1,6 @@
 # shellcheck shell=sh
-# Sourced, after checks.sh, by the scripts that show the window on an X server of their own.
+# Sourced, after checks.sh, by the benchmarks, which time the window on an X server of their own;
+# everything else gets its X server from the tests' harness (tests/harness/xvfb_run.py).
 #
 # start_private_xvfb DIR [XVFB_OPTION...]
 #   Starts Xvfb on the lowest free display; the number comes back on fd 3, so parallel runs
@@ -7,7 +8,7 @@
 #   Returns 1 when no display number came within 5 s.
 #   The server never resets (-noreset). By default it resets whenever its last client leaves,
 #   and refuses a client that connects meanwhile: a program started twice on it, or a slow one
-#   (the window under memcheck) coming up as a quick tool goes, would fail now and then.
+#   coming up as a quick tool goes, would fail now and then.
 start_private_xvfb() {
     _xvfb_dir=$1
     shift
@@ -18,12 +19,4 @@ start_private_xvfb() {
     wait_until 5 test -s "$_xvfb_dir/display" || return 1
     # shellcheck disable=SC2034 # for the caller
     display=":$(cat "$_xvfb_dir/display")"
-}
-
-# screenshot_window WINDOW OUT.png
-#   Writes what the screen shows of WINDOW (an X window id), its client area, to OUT.png.
-screenshot_window() {
-    import -window root -crop "$(xdotool getwindowgeometry --shell "$1" | awk -F= '
-        /WIDTH/ {w=$2} /HEIGHT/ {h=$2} /^X/ {x=$2} /^Y/ {y=$2}
-        END {printf "%dx%d+%d+%d", w, h, x, y}')" +repage "$2"
 }
