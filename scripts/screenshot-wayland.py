@@ -1,92 +1,21 @@
 #!/usr/bin/python3
-"""Starts the real window as a Wayland client of a private headless Weston, with no X server, runs
-a query and writes a screenshot of the window as the compositor shows it, title bar included.
+"""Starts the real window as a Wayland client of a private headless Weston, runs a query and writes
+a screenshot of the window as the compositor shows it, title bar included
+(tests/harness/window_screenshot_wayland.py does it all).
 
     scripts/screenshot-wayland.py [BINARY] [OUT.png] [KEY] [SCALE]
 
-SCALE is the output's scale (1 or 2), which the window follows as it would on a desktop set to
-it. With no input devices on the headless back end, the key is put into the key box and 查询
-pressed over AT-SPI. Needs weston, imagemagick and the AT-SPI packages (python3-gi,
-gir1.2-atspi-2.0, at-spi2-core, dbus-bin, dbus-daemon). Works from any directory: paths given are
-taken from where it is run, the defaults are in the checkout (build/bin/tandrel,
-build/screenshot-wayland.png).
+SCALE is the output's scale, 1 or 2. Needs weston, imagemagick and the AT-SPI packages. Works from
+any directory: paths given are taken from where it is run, the defaults are in the checkout
+(build/bin/tandrel, build/screenshot-wayland.png).
 """
 
-import contextlib
-import glob
 import os
-import subprocess
 import sys
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.dont_write_bytecode = True  # nothing written into the checkout
-# The tests' harness starts Weston and the private buses as the Wayland test does.
-sys.path.insert(0, os.path.join(ROOT, "tests"))
-import harness  # noqa: E402
-
-KEY_BOX = "输入查询内容(如:苹果):"
-SOCKET = "wayland-tandrel"
-# A plain background and no panel, so that trimming the background leaves the window alone.
-WESTON_INI = """[shell]
-background-color=0xff7f7f7f
-panel-position=none
-"""
-
-
-def fail(why):
-    print(f"screenshot-wayland: {why}", file=sys.stderr)
-    sys.exit(1)
-
-
-def shoot(binary, out, key, scale):
-    with contextlib.ExitStack() as stack:
-        session = harness.Desktop(stack, "shot-wayland", x=False, accessibility=False)
-        config = os.path.join(session.folder, "weston.ini")
-        with open(config, "w", encoding="utf-8") as f:
-            f.write(WESTON_INI)
-        # Pixels need a renderer, and the screenshooter the debug protocols.
-        weston = stack.enter_context(harness.Weston(
-            session.folder, os.environ, SOCKET, "--use-pixman", "--debug", "--width=1280",
-            "--height=800", f"--scale={scale}", config=config))
-        os.environ.update(weston.environment)
-        atspi = session.bus.start_accessibility_bus()
-        env = harness.window_environment(XDG_SESSION_TYPE="wayland")
-        window = stack.enter_context(harness.Window(atspi, [binary], session.folder, env))
-        window.node("text", KEY_BOX).set_text_contents(key)
-        harness.press(window.node("button", "查询"))
-        results = window.node("text", "查询结果")
-        harness.until("the query's result", lambda: harness.text(results), 3, window.process)
-        time.sleep(0.5)  # for the frame that shows it
-        harness.run_bounded("weston-screenshooter", ["weston-screenshooter"], 10,
-                            cwd=session.folder, check=True)
-        shots = glob.glob(os.path.join(session.folder, "wayland-screenshot-*.png"))
-        if len(shots) != 1:
-            fail(f"weston-screenshooter left {len(shots)} pictures")
-        subprocess.run(["convert", shots[0], "-trim", "+repage", out], check=True, timeout=30)
-        print(f"screenshot-wayland: {out}")
-        return 0
-
-
-def main():
-    args = sys.argv[1:]
-    binary = os.path.abspath(args[0] if len(args) > 0 else os.path.join(ROOT, "build/bin/tandrel"))
-    out = os.path.abspath(args[1] if len(args) > 1
-                          else os.path.join(ROOT, "build/screenshot-wayland.png"))
-    key = args[2] if len(args) > 2 else "苹果"
-    scale = args[3] if len(args) > 3 else "1"
-    try:
-        harness.Desktop.require(x=False)
-        harness.require_programs({"weston": "weston", "weston-screenshooter": "weston",
-                                  "convert": "imagemagick"})
-        harness.require_executable(binary)
-    except (harness.CannotRun, AssertionError) as e:
-        fail(str(e))
-    try:
-        return shoot(binary, out, key, scale)
-    except (harness.Ended, AssertionError, subprocess.CalledProcessError) as e:
-        fail(str(e))
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+defaults = [os.path.join(ROOT, "build", "bin", "tandrel"),
+            os.path.join(ROOT, "build", "screenshot-wayland.png"), "苹果", "1"]
+given = sys.argv[1:5]
+program = os.path.join(ROOT, "tests", "harness", "window_screenshot_wayland.py")
+os.execv(sys.executable, [sys.executable, program, *given, *defaults[len(given):]])
