@@ -16,7 +16,6 @@ import glob
 import os
 import subprocess
 import sys
-import time
 
 sys.dont_write_bytecode = True  # nothing written into the checkout
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -24,16 +23,33 @@ import harness  # noqa: E402
 
 KEY_BOX = "输入查询内容(如:苹果):"
 SOCKET = "wayland-tandrel"
-# A plain background and no panel, so that trimming the background leaves the window alone.
+# A plain background and no panel, so that trimming the background leaves the window alone; no
+# fading in of the screen or the window, which a picture taken as it ends shows a shade darker.
 WESTON_INI = """[shell]
 background-color=0xff7f7f7f
 panel-position=none
+startup-animation=none
+animation=none
 """
 
 
 def fail(why):
     print(f"screenshot-wayland: {why}", file=sys.stderr)
     sys.exit(1)
+
+
+def screen(folder):
+    """The pixels of the window, as weston-screenshooter shows the screen in folder."""
+    for old in glob.glob(os.path.join(folder, "wayland-screenshot-*.png")):
+        os.remove(old)
+    harness.run_bounded("weston-screenshooter", ["weston-screenshooter"], 10, cwd=folder,
+                        check=True)
+    shots = glob.glob(os.path.join(folder, "wayland-screenshot-*.png"))
+    if len(shots) != 1:
+        fail(f"weston-screenshooter left {len(shots)} pictures")
+    # The pixels alone: the PNG also carries the file's times.
+    return harness.run_bounded("convert", ["convert", shots[0], "-trim", "+repage", "rgb:-"], 30,
+                               capture_output=True, check=True).stdout
 
 
 def shoot(binary, out, key, scale):
@@ -54,12 +70,17 @@ def shoot(binary, out, key, scale):
         harness.press(window.node("button", "查询"))
         results = window.node("text", "查询结果")
         harness.until("the query's result", lambda: harness.text(results), 3, window.process)
-        time.sleep(0.5)  # for the frame that shows it
-        harness.run_bounded("weston-screenshooter", ["weston-screenshooter"], 10,
-                            cwd=session.folder, check=True)
+        # The frame that shows it comes after: the picture is taken once two in a row agree.
+        last = [None]
+
+        def settled():
+            picture = screen(session.folder)
+            same = picture == last[0]
+            last[0] = picture
+            return same
+
+        harness.until("the window's picture to settle", settled, 10, window.process)
         shots = glob.glob(os.path.join(session.folder, "wayland-screenshot-*.png"))
-        if len(shots) != 1:
-            fail(f"weston-screenshooter left {len(shots)} pictures")
         subprocess.run(["convert", shots[0], "-trim", "+repage", out], check=True, timeout=30)
         print(f"screenshot-wayland: {out}")
         return 0
