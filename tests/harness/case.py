@@ -2,7 +2,8 @@
 
 A class's fixtures (a folder, an X server, a window manager, the buses) are made in setUpClass and
 ended, last first, after its cases; the runner runs one case per process, so each case gets its
-own. The build's settings (programs, names, paths) come from the runner as cls.settings."""
+own. The build's settings (programs, names, paths) and what a failure shows come with the
+RunContext that the runner hands the case (cls.context)."""
 
 import contextlib
 import glob
@@ -132,30 +133,45 @@ def temporary_folder(name):
 
 class TestCase(unittest.TestCase):
     """A case run alone, as one CTest test named PREFIX.CaseName: PREFIX is the class's
-    ctest_prefix (or its name) and CaseName the method's name after test_, in CamelCase."""
+    ctest_prefix (or its name) and CaseName the method's name after test_, in CamelCase.
 
-    settings = {}
+    The runner runs it as a subclass of its own whose context is the RunContext of that run
+    (run.py: bound()); outside the runner context is None."""
+
+    context = None
 
     @classmethod
     def setting(cls, name):
-        try:
-            return cls.settings[name]
-        except KeyError:
-            raise AssertionError(f"the build's settings give no {name!r} (run the case through "
-                                 f"ctest, or give run.py --settings)") from None
+        if cls.context is None:
+            raise AssertionError(f"no build settings, so no {name!r}: run the case through ctest "
+                                 f"(tests/harness/run.py --settings)")
+        return cls.context.setting(name)
+
+    @classmethod
+    def watch(cls, fixture):
+        """fixture (an Xvfb, or a Desktop) shown when the case fails: the X server's screen and
+        the logs of the programs in its folder. Returns it."""
+        if cls.context is not None:
+            if isinstance(fixture, Desktop):
+                cls.context.watch_folder(fixture.folder)
+                if fixture.xvfb is not None:
+                    cls.context.watch_x(fixture.xvfb)
+            else:
+                cls.context.watch_x(fixture)
+        return fixture
 
     @classmethod
     def desktop(cls, name, **options):
         """A Desktop for this class's cases, ended after them."""
         stack = contextlib.ExitStack()
         cls.addClassCleanup(stack.close)
-        return Desktop(stack, name, **options)
+        return cls.watch(Desktop(stack, name, **options))
 
     def case_desktop(self, name, **options):
         """A Desktop for this case alone, ended after it."""
         stack = contextlib.ExitStack()
         self.addCleanup(stack.close)
-        return Desktop(stack, name, **options)
+        return self.watch(Desktop(stack, name, **options))
 
     @classmethod
     def ctest_name(cls, method):
