@@ -40,13 +40,15 @@ endmacro()
 # Every case of a Python test file (a tests/harness TestCase) as a CTest test of its own, named as
 # the file's runner lists it when the build is configured:
 #   tandrel_add_python_tests(FILE LABELS label... TIMEOUT seconds [EXCLUDE regex]
-#       [PROPERTIES property value...])
+#       [PROPERTIES property value...] [CASES regex property value... [CASES ...]])
 # EXCLUDE leaves out the cases whose names match, those that do not apply to this build.
+# PROPERTIES are every case's; each CASES gives the cases whose names match its regex properties
+# of their own, over those of PROPERTIES (a fixture one case sets up and others need, say).
 # Each is run by tests/harness/run.py with the build's settings (tandrel_write_test_settings),
 # skipped with exit code 77 when it cannot run here, and stopped by the runner, naming the case,
 # 5 s before CTest's TIMEOUT. The names go into the directory property TANDREL_PYTHON_CASES.
 function(tandrel_add_python_tests file)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT;EXCLUDE" "LABELS;PROPERTIES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT;EXCLUDE" "LABELS;PROPERTIES;CASES")
     if(NOT arg_LABELS OR NOT arg_TIMEOUT)
         message(FATAL_ERROR "tandrel_add_python_tests(${file}): LABELS and TIMEOUT are needed")
     endif()
@@ -89,6 +91,31 @@ function(tandrel_add_python_tests file)
                 ${file} ${name})
         set_tests_properties(${name} PROPERTIES
             SKIP_RETURN_CODE 77 TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}" ${arg_PROPERTIES})
+        # The CASES groups, read from the arguments themselves: a group's values may be lists.
+        set(state none)
+        math(EXPR last "${ARGC} - 1")
+        foreach(i RANGE 1 ${last})
+            set(token "${ARGV${i}}")
+            if(token MATCHES "^(LABELS|TIMEOUT|EXCLUDE|PROPERTIES)$")
+                set(state none)
+            elseif(token STREQUAL "CASES")
+                set(state regex)
+            elseif(state STREQUAL "regex")
+                set(matches FALSE)
+                if(name MATCHES "${token}")
+                    set(matches TRUE)
+                endif()
+                set(state property)
+            elseif(state STREQUAL "property")
+                set(property "${token}")
+                set(state value)
+            elseif(state STREQUAL "value")
+                if(matches)
+                    set_tests_properties(${name} PROPERTIES ${property} "${token}")
+                endif()
+                set(state property)
+            endif()
+        endforeach()
     endforeach()
     # What a directory registered this way, for settings that apply to all its Python cases.
     set_property(DIRECTORY APPEND PROPERTY TANDREL_PYTHON_CASES ${names})

@@ -21,10 +21,12 @@
 #     byte.
 # One root serves both, so its minimal base, its Qt and its compilers are set up once.
 #   scripts/ci-debian13.sh                          both
-#   scripts/ci-debian13.sh --windows [SCENARIO...]  the Windows part alone, with those Wine
-#                                                   scenarios (all by default)
+#   scripts/ci-debian13.sh --windows [TEST...]  the Windows part alone, with those Wine cases
+#                                               (CTest names, WineWindow.SecondStart; all by
+#                                               default) and the fixtures they need
 # Left behind in build/debian13/: looks-here/ and looks/ (the two sets of looks) and windows/ (the
-# zip, the installer and the screenshots under Wine), on failure too.
+# zip, the installer and the screenshots under Wine, those of failed cases in
+# windows/test-screenshots/), on failure too.
 # As root, or as a user with sudo. TANDREL_TESTS_MUST_RUN goes into the root as it is set here.
 set -eu
 cd "$(dirname "$0")/.."
@@ -35,15 +37,15 @@ if [ "${1:-}" = --windows ]; then
     linux=
     shift
 fi
-# The scenario names go into the root's command line, so only plain words are taken.
+# The test names go into the root's command line, so only plain names are taken.
 only=
-for scenario in "$@"; do
-    case $scenario in
-    *[!a-z0-9_]* | '') echo "ci-debian13: not a scenario name: '$scenario'" >&2; exit 2 ;;
+for name in "$@"; do
+    case $name in
+    *[!A-Za-z0-9_.]* | '') echo "ci-debian13: not a test name: '$name'" >&2; exit 2 ;;
     esac
-    only="${only:+$only|}$scenario"
+    only="${only:+$only|}$name"
 done
-[ -z "$only" ] || only="-R '^Wine[.]($only)\$'"
+[ -z "$only" ] || only="-R '^($only)\$'"
 
 out=build/debian13
 rm -rf "$out"
@@ -75,6 +77,7 @@ command="$command
     part windows-hardening scripts/windows/check-hardening.sh
     mkdir -p /root/out/windows
     cp -r \"\$windows\"/dist/. /root/out/windows/ 2>/dev/null || true
+    cp -r \"\$windows\"/test-screenshots /root/out/windows/ 2>/dev/null || true
     rm -rf /root/out/windows/stage
     part windows-signatures scripts/windows/check-signatures.sh
     scripts/ensure-packages.sh --for winget-check >/dev/null

@@ -13,7 +13,7 @@
 #     byte for byte; and a SHA256SUMS of them signed by scripts/sign-sums.sh passes gpg --verify.
 #     Leaves the build's dist/ as it found it (the rebuilt files are the same bytes).
 # The Wine scenarios check that the signed setup installs and uninstalls and that what it
-# installs is signed (Wine.signed_setup). Installs what it needs (as root, or with sudo).
+# installs is signed (WineInstaller.SignedSetup). Installs what it needs (as root, or with sudo).
 set -eu
 cd "$(dirname "$0")/../.."
 . scripts/lib/build-settings.sh

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Packs the Windows program (scripts/windows/package.sh) and builds the Linux lookup that the
-# scenarios compare with, then runs the Wine scenarios (tests/wine/) through ctest.
-#   scripts/windows/test-under-wine.sh                      every scenario
-#   scripts/windows/test-under-wine.sh [CTEST_OPTION...]    e.g. -R second_start, -j4
-# Installs what it needs (as root, or with sudo). Screenshots go to the build's dist/.
+# cases compare with, then runs the Wine cases (tests/wine/) through ctest.
+#   scripts/windows/test-under-wine.sh                      every case
+#   scripts/windows/test-under-wine.sh [CTEST_OPTION...]    e.g. -R SecondStart, -j4
+# Installs what it needs (as root, or with sudo). Screenshots go to the build's dist/, those of
+# failed cases to its test-screenshots/.
 set -eu
 cd "$(dirname "$0")/../.."
 scripts/ensure-packages.sh --for wine

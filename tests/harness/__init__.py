@@ -1,7 +1,17 @@
 """The one harness of the tests that drive a window, a desktop or Wine.
 
 Each case is a method of a harness.TestCase (Python's unittest), run alone in a process of its
-own by run.py as one CTest test (cmake/Testing.cmake: tandrel_add_python_tests). The modules:
+own by run.py as one CTest test (cmake/Testing.cmake: tandrel_add_python_tests), with a
+RunContext of its own: the build's settings, where screenshots go, and what the case watches
+(its X servers, its fixtures' folders), shown when it fails. Nothing is kept in a module.
+
+Why unittest and not pytest (Debian 12 has 7.2, with pytest-timeout): the runner needs only the
+standard library, so nothing is installed for it in the package's test root or the Wine roots;
+it makes each case a CTest test of its own, named Group.WhatHolds, with CTest's skip code (77)
+and TANDREL_TESTS_MUST_RUN turning a skip into a failure, and bounds each case itself. pytest
+would give fixtures by argument and plainer asserts, but none of that, and each of those would
+be a plugin or a conftest.py to keep alike across two pytest releases (Debian 12's 7.2, 13's
+8.3). The modules:
   cannot_run  skip (exit 77), or fail where TANDREL_TESTS_MUST_RUN is set
   wait        bounded waits that say what they waited for
   processes   started programs, each with its log, ended afterwards
@@ -16,6 +26,8 @@ own by run.py as one CTest test (cmake/Testing.cmake: tandrel_add_python_tests).
   opener      the recording xdg-open
   screenshots the screen of a failing case, into the build folder
   case        the TestCase base and the private Desktop of a class of cases
+  runcontext  what the runner hands the case it runs
+  wine        a Wine prefix of a case's own, and every call into it bounded
 """
 
 from .atspi import (Window, app_window, applications, lines, loaded_plugins, node, press,
@@ -27,6 +39,7 @@ from .dbus import SessionBus, require_accessibility
 from .openbox import Openbox
 from .opener import RecordingOpener
 from .processes import Process, stop
+from .runcontext import RunContext
 from .screenshots import screenshot
 from .wait import Ended, WaitTimeout, run_bounded, until
 from .weston import Weston
@@ -65,6 +78,7 @@ __all__ = [
     "RecordingOpener",
     "Process",
     "stop",
+    "RunContext",
     "screenshot",
     "Ended",
     "WaitTimeout",

@@ -2,7 +2,8 @@
 
 A class's fixtures (a folder, an X server, a window manager, the buses) are made in setUpClass and
 ended, last first, after its cases; the runner runs one case per process, so each case gets its
-own. The build's settings (programs, names, paths) come from the runner as cls.settings."""
+own. The build's settings (programs, names, paths) and what a failure shows come with the
+RunContext that the runner hands the case (cls.context)."""
 
 import contextlib
 import glob
@@ -49,12 +50,41 @@ def _utf8(env):
 class Desktop:
     """What a desktop gives a program, private to one class of cases: a folder, a runtime folder,
     optionally a home of its own, an X server (or none, for Wayland), a window manager, a session
-    bus and the accessibility bus. Everything this process starts sees it through os.environ.
-    window_manager: False, True for openbox, or the name of one of X11_WINDOW_MANAGERS, which
-    starts once the session bus it talks over is there; .window_manager is then that one."""
+    bus and the accessibility bus. window_manager: False, True for openbox, or the name of one of
+    X11_WINDOW_MANAGERS, which starts once the session bus it talks over is there;
+    .window_manager is then that one.
+
+    .env is the environment of a program started on it, the caller's less what would lead to the
+    caller's desktop; .changes is what it changes of the caller's. The desktop itself leaves this
+    process's environment as it was (this process's AT-SPI client is pointed at its bus as it
+    connects, dbus.py). A TestCase makes .env its process's environment while the desktop lasts
+    (TestCase.desktop), so that every program and tool a case starts is on it; a program of
+    another kind passes .env to what it starts.
+
+    Desktop(stack, name, ...) ends with stack; Desktop(None, name, ...) is a context manager."""
 
     def __init__(self, stack, name, x=True, window_manager=False, home=False,
                  accessibility=True, **variables):
+        self._own = contextlib.ExitStack() if stack is None else None
+        try:
+            self._start(stack or self._own, name, x, window_manager, home, accessibility,
+                        variables)
+        except BaseException:
+            self.close()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+    def close(self):
+        """Ends a desktop made without a stack; one made with a stack ends with it."""
+        if self._own is not None:
+            self._own.close()
+
+    def _start(self, stack, name, x, window_manager, home, accessibility, variables):
         self.folder = stack.enter_context(temporary_folder(name))
         changes = {n: None for n in _CALLERS}
         # Without a UTF-8 locale xdotool cannot type a Chinese key and Qt reads no UTF-8.
@@ -77,22 +107,31 @@ class Desktop:
         changes["XDG_SESSION_ID"] = self.session_id
         stack.callback(remove_session_locks, self.session_id)
         changes.update(variables)
-        stack.enter_context(environment(changes))
+        self.changes = changes
+        self.env = {n: v for n, v in os.environ.items() if changes.get(n, v) is not None}
+        self.env.update({n: v for n, v in changes.items() if v is not None})
         self.xvfb = None
         if x:
             require_programs({"Xvfb": "xvfb"})
             self.xvfb = stack.enter_context(Xvfb(self.folder))
-            os.environ.update(self.xvfb.environment)
+            self._set(self.xvfb.environment)
         if window_manager is True:
             require_programs({"openbox": "openbox", "xprop": "x11-utils"})
-            stack.enter_context(Openbox(self.folder, self.xvfb, os.environ))
-        self.bus = stack.enter_context(SessionBus(self.folder, os.environ))
+            stack.enter_context(Openbox(self.folder, self.xvfb, self.env))
+        self.bus = stack.enter_context(SessionBus(self.folder, self.env))
+        self._set({"DBUS_SESSION_BUS_ADDRESS": self.bus.address})
         self.window_manager = None
         if window_manager in X11_WINDOW_MANAGERS:
             require_window_manager(window_manager)
             self.window_manager = stack.enter_context(
-                X11WindowManager(window_manager, self.folder, os.environ))
-        self.atspi = self.bus.start_accessibility_bus() if accessibility else None
+                X11WindowManager(window_manager, self.folder, self.env))
+        self.atspi = None
+        if accessibility:
+            self.atspi = self.bus.start_accessibility_bus()
+
+    def _set(self, variables):
+        self.env.update(variables)
+        self.changes.update(variables)
 
     @staticmethod
     def require(x=True, window_manager=False, accessibility=True):
@@ -108,6 +147,12 @@ class Desktop:
         else:
             require_programs({"dbus-daemon": "dbus-daemon",
                               "dbus-update-activation-environment": "dbus-bin"})
+
+
+def _entered(stack, desktop):
+    """desktop, its environment this process's until stack closes."""
+    stack.enter_context(environment(desktop.changes))
+    return desktop
 
 
 def remove_session_locks(session_id):
@@ -132,30 +177,47 @@ def temporary_folder(name):
 
 class TestCase(unittest.TestCase):
     """A case run alone, as one CTest test named PREFIX.CaseName: PREFIX is the class's
-    ctest_prefix (or its name) and CaseName the method's name after test_, in CamelCase."""
+    ctest_prefix (or its name) and CaseName the method's name after test_, in CamelCase.
 
-    settings = {}
+    The runner runs it as a subclass of its own whose context is the RunContext of that run
+    (run.py: bound()); outside the runner context is None."""
+
+    context = None
 
     @classmethod
     def setting(cls, name):
-        try:
-            return cls.settings[name]
-        except KeyError:
-            raise AssertionError(f"the build's settings give no {name!r} (run the case through "
-                                 f"ctest, or give run.py --settings)") from None
+        if cls.context is None:
+            raise AssertionError(f"no build settings, so no {name!r}: run the case through ctest "
+                                 f"(tests/harness/run.py --settings)")
+        return cls.context.setting(name)
+
+    @classmethod
+    def watch(cls, fixture):
+        """fixture (an Xvfb, or a Desktop) shown when the case fails: the X server's screen and
+        the logs of the programs in its folder. Returns it."""
+        if cls.context is not None:
+            if isinstance(fixture, Desktop):
+                cls.context.watch_folder(fixture.folder)
+                if fixture.xvfb is not None:
+                    cls.context.watch_x(fixture.xvfb)
+            else:
+                cls.context.watch_x(fixture)
+        return fixture
 
     @classmethod
     def desktop(cls, name, **options):
-        """A Desktop for this class's cases, ended after them."""
+        """A Desktop for this class's cases, ended after them; this process's environment is
+        the desktop's meanwhile, so that everything the cases start is on it."""
         stack = contextlib.ExitStack()
         cls.addClassCleanup(stack.close)
-        return Desktop(stack, name, **options)
+        return cls.watch(_entered(stack, Desktop(stack, name, **options)))
 
     def case_desktop(self, name, **options):
-        """A Desktop for this case alone, ended after it."""
+        """A Desktop for this case alone, ended after it, its environment this process's
+        meanwhile."""
         stack = contextlib.ExitStack()
         self.addCleanup(stack.close)
-        return Desktop(stack, name, **options)
+        return self.watch(_entered(stack, Desktop(stack, name, **options)))
 
     @classmethod
     def ctest_name(cls, method):

@@ -9,8 +9,8 @@ dbus-daemon, dbus-bin) and, for the accessibility bus, at-spi2-core, python3-gi 
 gir1.2-atspi-2.0."""
 
 import os
+import re
 import select
-import subprocess
 
 from .cannot_run import require_file, require_gi, require_programs
 from .processes import Process
@@ -29,9 +29,8 @@ def require_accessibility():
 
 
 class SessionBus:
-    """with SessionBus(folder, env) as bus: bus.address; os.environ points at it meanwhile, so
-    that this process's own D-Bus and AT-SPI clients use it. Its log is folder/dbus.log, where
-    the services it starts write too."""
+    """with SessionBus(folder, env) as bus: bus.address. Its log is folder/dbus.log, where the
+    services it starts write too."""
 
     def __init__(self, folder, env):
         """env: the variables (the display, XDG_RUNTIME_DIR, HOME, ...) the bus hands to the
@@ -56,8 +55,6 @@ class SessionBus:
             self.process.stop()
             raise Ended(f"dbus-daemon ended before giving its address; it said: "
                         f"{self.process.said()}")
-        self._before = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.address
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.address
         # The services it starts see the same display, runtime folder and home as the window.
         run_bounded("handing the session bus its environment",
@@ -66,25 +63,34 @@ class SessionBus:
         return self
 
     def start_accessibility_bus(self):
-        """Starts the accessibility bus and this process's AT-SPI client; returns Atspi."""
-        run_bounded("starting the accessibility bus",
+        """Starts the accessibility bus and this process's AT-SPI client; returns Atspi.
+        libatspi takes the bus's address from the environment, and only while it connects, so
+        that is the one moment this process's environment names it."""
+        reply = run_bounded("starting the accessibility bus",
             ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-             "org.a11y.Bus.GetAddress"], 10, env=self.env, check=True,
-            stdout=subprocess.DEVNULL)
+             "org.a11y.Bus.GetAddress"], 10, env=self.env, check=True, capture_output=True,
+            text=True).stdout
+        found = re.search(r'string "([^"]+)"', reply)
+        if not found:
+            raise Ended(f"the accessibility bus gave no address: {reply!r}")
         import gi
 
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi
 
-        Atspi.init()
+        before = os.environ.get("AT_SPI_BUS_ADDRESS")
+        os.environ["AT_SPI_BUS_ADDRESS"] = found.group(1)
+        try:
+            Atspi.init()
+        finally:
+            if before is None:
+                del os.environ["AT_SPI_BUS_ADDRESS"]
+            else:
+                os.environ["AT_SPI_BUS_ADDRESS"] = before
         return Atspi
 
     def __exit__(self, *_):
         self.process.stop()
-        if self._before is None:
-            os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
-        else:
-            os.environ["DBUS_SESSION_BUS_ADDRESS"] = self._before
 
 
 # The variables a desktop session hands its services; the bus gets those that are set.

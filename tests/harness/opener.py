@@ -34,6 +34,11 @@ class RecordingOpener:
             return []
         return written.split("\n")[:-1]
 
+    def clear(self):
+        """Forgets the calls so far, so that the next ones are seen alone."""
+        with open(self.record, "w", encoding="utf-8"):
+            pass
+
     def wait_for_call(self, what, timeout, process=None, count=1):
         """The calls once there are count of them; fails naming what when none come in time."""
         return until(what, lambda: len(self.calls()) >= count and self.calls(), timeout, process)

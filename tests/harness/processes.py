@@ -1,12 +1,8 @@
-"""The processes a fixture starts: each with its output in a log of its own, listed while it runs
-so that a failing case can show what they said, and ended politely, then firmly."""
+"""The processes a fixture starts: each with its output in a log of its own in the fixture's
+folder, which a failing case shows (RunContext.watch_folder), and ended politely, then firmly."""
 
 import os
 import subprocess
-
-# Every Process running in this test process, oldest first.
-running = []
-
 
 class Process:
     """A Popen whose stdout and stderr go to folder/name.log; a context manager that stops it."""
@@ -18,7 +14,6 @@ class Process:
             self.popen = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
                                           stderr=subprocess.STDOUT, cwd=folder, env=env,
                                           **options)
-        running.append(self)
 
     @property
     def pid(self):
@@ -44,8 +39,6 @@ class Process:
 
     def stop(self):
         stop(self.popen)
-        if self in running:
-            running.remove(self)
 
     def __enter__(self):
         return self

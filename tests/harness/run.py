@@ -6,8 +6,8 @@
 
 CASE is a CTest name (ScreenReader.ControlsHaveTheirNames). Exit 0 when it passed, 1 when it
 failed, 77 when it could not run here (CTest: skipped; a failure where TANDREL_TESTS_MUST_RUN is
-set). A failing case leaves a screenshot of each private X server in the screenshots folder and
-prints what the processes it started said.
+set). A failing case leaves a screenshot of each X server it watched (TestCase.watch) in the
+screenshots folder and prints the logs of the programs in its fixtures' folders.
 """
 
 import argparse
@@ -20,9 +20,9 @@ import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the checkout
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from harness import processes, screenshots, xserver  # noqa: E402
 from harness.cannot_run import SKIPPED, must_run  # noqa: E402
 from harness.case import TestCase  # noqa: E402
+from harness.runcontext import RunContext  # noqa: E402
 
 
 def load(path):
@@ -52,21 +52,29 @@ def cases(module):
     return found
 
 
+def bound(test, context):
+    """test as a case of a subclass of its own class that carries context, so that the class's
+    fixtures (setUpClass) see it too and no class is changed."""
+    cls = type(test)
+    own = type(cls.__name__, (cls,), {"context": context, "__module__": cls.__module__,
+                                      "__qualname__": cls.__qualname__})
+    return own(test._testMethodName)
+
+
 class Result(unittest.TextTestResult):
     """Shows what the case's fixtures saw the moment it fails, before they end."""
 
-    name = ""
-    reported = False
+    def __init__(self, context, name, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.context = context
+        self.name = name
 
     def _report(self):
-        if Result.reported:
+        if self.context.failed:
             return
-        Result.reported = True
-        for x in list(xserver.running):
-            path, why = screenshots.screenshot(x, f"{self.name}-display{x.number}")
-            self.stream.writeln(f"screenshot of {x.display}: {path or why}")
-        for p in list(processes.running):
-            self.stream.writeln(f"--- {p.name} (pid {p.pid}) said:\n{p.said()[-4000:]}")
+        self.context.failed = True
+        for line in self.context.report(self.name):
+            self.stream.writeln(line)
 
     def addFailure(self, test, err):
         self._report()
@@ -101,19 +109,21 @@ def main():
         print(f"run.py: no case {args.case!r} in {args.file}; it has: {', '.join(found)}",
               file=sys.stderr)
         return 2
+    settings = {}
     if args.settings:
         with open(args.settings, encoding="utf-8") as f:
-            TestCase.settings = json.load(f)
-    screenshots.folder = args.screenshots
+            settings = json.load(f)
+    context = RunContext(settings, args.screenshots)
     if args.timeout:
         def on_alarm(*_):
             raise TimeoutError(f"{args.case} still running after {args.timeout:g} s")
 
         signal.signal(signal.SIGALRM, on_alarm)
         signal.setitimer(signal.ITIMER_REAL, args.timeout)
-    Result.name = args.case
-    result = unittest.TextTestRunner(stream=sys.stdout, verbosity=2, resultclass=Result).run(
-        unittest.TestSuite([found[args.case]]))
+    result = unittest.TextTestRunner(
+        stream=sys.stdout, verbosity=2,
+        resultclass=lambda *a, **k: Result(context, args.case, *a, **k)).run(
+        unittest.TestSuite([bound(found[args.case], context)]))
     signal.setitimer(signal.ITIMER_REAL, 0)
     if not result.wasSuccessful():
         return 1

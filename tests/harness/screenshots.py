@@ -1,16 +1,12 @@
-"""A screenshot of a private X server's whole screen (ImageMagick's import), written into the
-build folder when a case fails, so that a failure on CI can be seen afterwards."""
+"""A screenshot of a private X server's whole screen (ImageMagick's import): the runner writes one
+into the build folder when a case fails, so that a failure on CI can be seen afterwards."""
 
 import os
 import re
 import shutil
 import subprocess
 
-# Where the pictures go: the runner sets it to the build folder's test-screenshots/.
-folder = None
-
-
-def screenshot(xvfb, name):
+def screenshot(xvfb, folder, name):
     """Writes xvfb's screen to folder/NAME.png; returns the path, or None with the reason why
     there is none. Never raises: it runs while a failure is being reported."""
     if folder is None:

@@ -83,6 +83,8 @@ def answer(Atspi, root, key_box):
 def screenshot(program, out, key, scale):
     with contextlib.ExitStack() as stack:
         desktop = harness.Desktop(stack, "screenshot")
+        # This program's own tools (xdotool, import) work on the desktop too.
+        stack.enter_context(harness.environment(desktop.changes))
         Atspi = desktop.atspi
         try:
             window = stack.enter_context(harness.Window(

@@ -55,6 +55,8 @@ def screen(folder):
 def shoot(binary, out, key, scale):
     with contextlib.ExitStack() as stack:
         session = harness.Desktop(stack, "shot-wayland", x=False, accessibility=False)
+        # Weston, the buses and this program's own tools work on the desktop too.
+        stack.enter_context(harness.environment(session.changes))
         config = os.path.join(session.folder, "weston.ini")
         with open(config, "w", encoding="utf-8") as f:
             f.write(WESTON_INI)

@@ -15,9 +15,6 @@ import struct
 from .processes import Process
 from .wait import Ended, until
 
-# Every Xvfb running in this test process, for the screenshot of a failing case.
-running = []
-
 _COOKIE_NAME = b"MIT-MAGIC-COOKIE-1"
 _FAMILY_WILD = 65535
 
@@ -103,12 +100,12 @@ class Xvfb:
         except Exception:
             self.stop()
             raise
-        running.append(self)
         return self
 
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
     def stop(self):
-        if self in running:
-            running.remove(self)
         if self.process is not None:
             # Waited for, so that the next server never races this one for its number.
             self.process.stop()

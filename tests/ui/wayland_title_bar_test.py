@@ -41,7 +41,7 @@ class TitleBar(harness.TestCase):
         cls.session = cls.desktop("wayland-title", x=False, accessibility=False)
         folder = cls.session.folder
         # Only Weston is shown the X server.
-        cls.xvfb = cls.enterClassContext(harness.Xvfb(folder))
+        cls.xvfb = cls.watch(cls.enterClassContext(harness.Xvfb(folder)))
         config = os.path.join(folder, "weston.ini")
         with open(config, "w", encoding="utf-8") as f:
             f.write(WESTON_INI)

@@ -1,5 +1,5 @@
 // Holds a file open the way a running program holds its own image and DLLs, for the installer's
-// checks under Wine (tests/wine/test_installer.py): no other process may open it, for
+// checks under Wine (tests/wine/wine_installer_test.py): no other process may open it, for
 // writing or deleting, until this one lets go.
 //
 //   hold_file.exe FILE   opens FILE with no sharing, prints "held", waits for a line (or the end)

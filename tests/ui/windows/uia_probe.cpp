@@ -1,5 +1,5 @@
 // A small UI Automation client, as a screen reader is one, for the window's scenarios in
-// tests/wine/test_ui_automation.py: it reads the window titled Tandrel through UIA and prints
+// tests/wine/wine_ui_automation_test.py: it reads the window titled Tandrel through UIA and prints
 // what it finds, one line each, for the scenario to compare with its tables.
 //
 // It uses only what Wine's UIA answers: the true condition's tree walker, the Ex form of the

@@ -5,7 +5,7 @@ import re
 import subprocess
 
 from harness.wine import windows_path
-from wine.scenario import Scenario
+from wine_case import WineCase
 
 # What tandrel-lookup.exe may import: the C run-time (msvcrt, or the UCRT and its api-ms-win
 # sets) and system DLLs, all part of Windows.
@@ -17,7 +17,9 @@ def lines(output):
     return output.count(b"\n")
 
 
-class LookupTool(Scenario):
+class LookupTool(WineCase):
+    ctest_prefix = "WineLookup"
+
     def lookup(self, what, keys, cwd=None, env=None):
         exe = "tandrel-lookup.exe" if cwd else os.path.join(self.app, "tandrel-lookup.exe")
         return self.prefix.wine(f"tandrel-lookup.exe {what}", exe, *keys, cwd=cwd, env=env)

@@ -4,7 +4,7 @@ import os
 import re
 
 from harness import until as wait_until
-from wine.scenario import Scenario
+from wine_case import WineCase
 
 NOTICE = "对不起,没有查到您要的信息."
 # Around every page: the banner, the labels, the status bar and the buttons below the pages.
@@ -12,7 +12,7 @@ TOP = """Image "{product}工具" Image1
 Text "Ver:" Label2
 Hyperlink "更多免费小工具" Label5
 StatusBar "" StatusBar1
-  Text "Quillmoor 值得关注 {host}" StatusPanel
+  Text "{maker} 值得关注 {host}" StatusPanel
 Group "" PageControl1
   Custom "" qt_tabwidget_stackedwidget
 """
@@ -54,16 +54,18 @@ Edit "查询结果" Memo_show
 """ + BUTTONS_FOCUS),
     ("关于", """    Group "" TabSheet2
       Group "" GroupBox2
-        Text "{product} Quillmoor {host}" Label3
+        Text "{product} {maker} {host}" Label3
         Text "我们时刻在关心您的需求" Label4
-        Hyperlink "Brenvask" Label6
+        Hyperlink "{partner}" Label6
 """, BUTTONS_FOCUS),
 ]
 # The announcement's texts in Wine's trace, as L"17 \6761\7ed3\679c": each escape a UTF-16 unit.
 ANNOUNCED = re.compile(r'UiaRaiseNotificationEvent \([^,]*, [0-9]+, [0-9]+, L"((?:[^"\\]|\\.)*)"')
 
 
-class UiAutomation(Scenario):
+class UiAutomation(WineCase):
+    ctest_prefix = "WineUiAutomation"
+
     def test_ui_automation(self):
         """uia_probe.exe, a UIA client of ours, reads the zip's window as Narrator would, through
         Qt's UIA provider, and the tables here say what it must find: on each page, every element
@@ -77,7 +79,7 @@ class UiAutomation(Scenario):
         to the program's own +uiautomation trace, which is read here instead."""
         self.mismatches = []
         # The maker's host, as the status bar and the About page end with it.
-        host = re.sub(r"^[a-z]+://", "", self.build["maker"])
+        host = re.sub(r"^[a-z]+://", "", self.setting("maker_site"))
         host = re.split(r"[:/]", host)[0]
         trace_path = os.path.join(self.tmp, "uia-trace")
         trace = open(trace_path, "wb")
@@ -91,7 +93,9 @@ class UiAutomation(Scenario):
             if number:
                 self.keys(window, "Right")
             what = f"the page {tab}"
-            tree = (TOP + page + BOTTOM).format(product=self.product, host=host, tab=tab)
+            tree = (TOP + page + BOTTOM).format(product=self.product, host=host, tab=tab,
+                                                maker=self.setting("maker_name"),
+                                                partner=self.setting("partner_name"))
             self.expect_tree(what, tree)
             self.rules(what)
             self.expect_focus(window, what, focus + f'TabItem "{tab}" qt_tabwidget_tabbar\n')
@@ -125,7 +129,7 @@ class UiAutomation(Scenario):
     def mismatch(self, what, want=None, got=None):
         """A mismatch is shown and remembered; the scenario goes on, so that one run shows them
         all."""
-        print(f"Wine.{self.name}: UIA: {what}")
+        print(f"{self.name}: UIA: {what}")
         if want is not None:
             print(f"  wanted:\n{want}  got:\n{got}")
         self.mismatches.append(what)
@@ -157,7 +161,7 @@ class UiAutomation(Scenario):
         count = want.count("\n")
         out_path = os.path.join(self.tmp, "uia-focus")
         with open(out_path, "wb") as out:
-            listener = self.prefix.start("uia_probe.exe focus", self.build["uia_probe"], "focus",
+            listener = self.prefix.start("uia_probe.exe focus", self.setting("uia_probe"), "focus",
                                          str(count), "60", stdout=out)
 
             def lines():

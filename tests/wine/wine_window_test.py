@@ -6,7 +6,7 @@ import subprocess
 import time
 
 from harness import until as wait_until
-from wine.scenario import Scenario
+from wine_case import WineCase
 
 # To the results box from the tab strip, where the window opens: Tab enters the key box, where
 # Ctrl+V pastes the key and Enter runs the query; two more Tabs reach the results box, whose
@@ -14,7 +14,9 @@ from wine.scenario import Scenario
 QUERY_AND_COPY = ("Tab", "ctrl+v", "Return", "Tab", "Tab", "ctrl+a", "ctrl+c")
 
 
-class WindowFromZip(Scenario):
+class WindowFromZip(WineCase):
+    ctest_prefix = "WineWindow"
+
     def setUp(self):
         super().setUp()
         self.exe = os.path.join(self.app, "tandrel.exe")
@@ -62,30 +64,31 @@ class WindowFromZip(Scenario):
         """更新 and 正品行货 hand their exact addresses to the system's opener; a click on
         更多免费小工具 hands over its page once, and so does a double-click."""
         _, window = self.start_window(self.exe, "tandrel.exe from the zip")
-        b = self.build
+        b = self.setting
         # From the tab strip past the key box, 查询 and the results box.
-        self.expect_opened(window, "更新", f"{b['maker']}/?qq={b['product_word']}"
-                           f"{b['version_text']}", "Tab", "Tab", "Tab", "Tab", "space")
+        self.expect_opened(window, "更新", f"{b('maker_site')}/?qq={b('product_word')}"
+                           f"{b('version_text')}", "Tab", "Tab", "Tab", "Tab", "space")
         # From 更新, past 退出 and the version field.
-        self.expect_opened(window, "正品行货", b["shop"], "Tab", "Tab", "Tab", "space")
+        self.expect_opened(window, "正品行货", b('shop_link'), "Tab", "Tab", "Tab", "space")
         # The label takes no focus, so the mouse goes to its middle, where UIA puts it; the
         # focus stays where it is.
-        page = f"{b['maker']}/XiaZai/?cls=12&qq={b['product_word']}{b['version_text']}\n"
+        page = f"{b('maker_site')}/XiaZai/?cls=12&qq={b('product_word')}{b('version_text')}"
         for clicks, what in ((1, "a click"), (2, "a double-click")):
-            self.clear_opened()
+            self.opener.clear()
             self.click("更多免费小工具", clicks)
-            wait_until(f"{what} on 更多免费小工具 to hand an address to the opener", self.opened, 10)
+            self.opener.wait_for_call(f"{what} on 更多免费小工具 to hand an address to the opener",
+                                      10)
             # Both presses are handled within 80 ms of each other: an open for the second would
             # be in well before this, and the pause parts this double-click from the next click.
             time.sleep(2)
-            self.assertEqual(self.opened(), page, f"what {what} on 更多免费小工具 opened")
-            self.say(f"{what} on 更多免费小工具 hands over {page.strip()}, once")
+            self.assertEqual(self.opener.calls(), [page], f"what {what} on 更多免费小工具 opened")
+            self.say(f"{what} on 更多免费小工具 hands over {page}, once")
 
     def expect_opened(self, window, what, address, *keys):
-        self.clear_opened()
+        self.opener.clear()
         self.keys(window, *keys)
-        wait_until(f"{what} to hand an address to the opener", self.opened, 10)
-        self.assertEqual(self.opened(), address + "\n", f"what {what} opened")
+        self.opener.wait_for_call(f"{what} to hand an address to the opener", 10)
+        self.assertEqual(self.opener.calls(), [address], f"what {what} opened")
         self.say(f"{what} hands over {address}")
 
     def test_quit_button(self):

@@ -1,78 +1,66 @@
-"""What every Wine scenario stands on: the build it checks, a prefix and an X server of its own,
+"""What every Wine case stands on: the build it checks, a prefix and an X server of its own,
 the recording opener, and the X tools that drive the window and setup's boxes.
 
-A scenario starts from a copy of a prefix that a CTest fixture made (Wine.prefix, or
-Wine.installed_copy with the installed copy in it), on an X server of its own with no window
-manager, and ends every program of its prefix when it is done: nothing it sees was left by
-another scenario, so scenarios run in any order and side by side.
+A case starts from a copy of a prefix that a fixture case made (wine_fixtures_test.py: a fresh
+prefix, or one with the installed copy in it), on an X server of its own with no window manager,
+and ends every program of its prefix when it is done: nothing it sees was left by another case,
+so the cases run in any order and side by side. The build's names and paths are the harness's
+settings (tests/CMakeLists.txt).
 """
 
-import json
 import os
 import shutil
 import subprocess
-import unittest
 
-from harness import Xvfb, cannot_run, screenshot, screenshots, wine
+import harness
+from harness import Xvfb, cannot_run, require_programs, screenshot, wine
 from harness import until as wait_until
 
 TOOLS = {"wine": "wine", "wineserver": "wine", "Xvfb": "xvfb", "xdotool": "xdotool",
          "xclip": "xclip", "import": "imagemagick", "compare": "imagemagick"}
 
 
-def config():
-    """What CMake wrote about the build (tests/wine/CMakeLists.txt): its paths and names."""
-    path = os.environ.get("TANDREL_WINE_CONFIG")
-    if not path:
-        raise AssertionError("TANDREL_WINE_CONFIG names no file: run the scenarios through ctest")
-    with open(path, encoding="utf-8") as f:
-        settings = json.load(f)
-    # Another build's zip, to compare, say, the looks of two Qt releases under one Wine; the
-    # installer scenarios still use this build's setup.
-    settings["zip"] = os.environ.get("TANDREL_WINE_ZIP") or settings["zip"]
-    return settings
+def utf8_locale():
+    """LC_ALL for the X tools and Wine where the caller's locale is not UTF-8: without one
+    xclip hands no Chinese over and Wine reads no UTF-8 from its command line."""
+    locale = os.environ.get("LC_ALL") or os.environ.get("LC_CTYPE") or os.environ.get("LANG", "")
+    return {} if "utf-8" in locale.lower().replace("utf8", "utf-8") else {"LC_ALL": "C.UTF-8"}
 
 
-def require_tools():
-    for tool, package in TOOLS.items():
-        if shutil.which(tool) is None:
-            cannot_run(f"{tool} not found (Debian package {package})")
-
-
-class Scenario(unittest.TestCase):
-    """One case per scenario, named after it (test_NAME is scenario NAME). template says which
-    fixture's prefix the scenario starts from: "prefix" or "installed"."""
+class WineCase(harness.TestCase):
+    """The base of the Wine cases. template says which fixture's prefix a case starts from:
+    "prefix" or "installed" (tests/wine/CMakeLists.txt makes each case need that fixture)."""
 
     template = "prefix"
 
     @classmethod
     def setUpClass(cls):
-        require_tools()
-        cls.build = config()
-        b = cls.build
-        cls.product = b["product"]
-        cls.work = b["work"]
-        cls.dist = b["dist"]
-        screenshots.folder = cls.dist
-        # The zip, as the Wine.unpacked_zip fixture unpacked it, and the files it holds.
+        require_programs(TOOLS)
+        cls.product = cls.setting("product_name")
+        cls.work = cls.setting("wine_work")
+        cls.dist = cls.setting("dist_dir")
+        # Another build's zip, to compare, say, the looks of two Qt releases under one Wine; the
+        # installer's cases still use this build's setup.
+        cls.zip = os.environ.get("TANDREL_WINE_ZIP") or cls.setting("zip")
+        # The zip, as the fixture unpacked it, and the files it holds.
         cls.app = os.path.join(cls.work, "zip", cls.product)
         cls.zipped = os.path.join(cls.work, "zip", "files.txt")
 
     def setUp(self):
-        self.name = self.id().rsplit(".test_", 1)[1]
-        self.tmp = os.path.join(self.work, "scenarios", self.name)
+        self.name = type(self).ctest_name(self._testMethodName)
+        self.tmp = os.path.join(self.work, "cases", self.name)
         shutil.rmtree(self.tmp, ignore_errors=True)
         os.makedirs(self.tmp)
         template = os.path.join(self.work, self.template, "prefix")
         if not os.path.isdir(template):
             raise AssertionError(f"no prefix {template}: its fixture did not run")
-        self.x = Xvfb(self.tmp).start()
-        self.addCleanup(self.x.stop)
-        self.opened_file = os.path.join(self.tmp, "opened")
-        bin_dir = self._recording_opener()
-        self.prefix = wine.copy(template, os.path.join(self.tmp, "prefix"), f"Wine.{self.name}",
+        self.x = self.watch(self.enterContext(Xvfb(self.tmp)))
+        self.env = dict(os.environ, **self.x.environment, **utf8_locale())
+        # First on PATH before Wine starts, so that winebrowser hands every address to it.
+        self.opener = harness.RecordingOpener(self.tmp)
+        self.prefix = wine.copy(template, os.path.join(self.tmp, "prefix"), self.name,
                                 self.x.environment,
-                                {"PATH": f"{bin_dir}:{os.environ.get('PATH', '/usr/bin:/bin')}"})
+                                {"PATH": self.opener.path(), **utf8_locale()})
         self.addCleanup(self._end)
         # Where setup installs by default, its shortcut and its uninstall entry, named after the
         # product.
@@ -81,34 +69,16 @@ class Scenario(unittest.TestCase):
         self.link = self.prefix.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu",
                                         "Programs", f"{self.product}.lnk")
         self.key = f"{wine.UNINSTALL_KEY}\\{self.product}"
-        self.setup = self.build["setup"]
-
-    def _recording_opener(self):
-        """A stand-in for the desktop's opener, first on PATH before Wine starts, so that
-        winebrowser finds it and every address handed over lands in a file."""
-        bin_dir = os.path.join(self.tmp, "bin")
-        os.makedirs(bin_dir)
-        opener = os.path.join(bin_dir, "xdg-open")
-        with open(opener, "w", encoding="utf-8") as f:
-            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >>'{self.opened_file}'\n")
-        os.chmod(opener, 0o755)
-        return bin_dir
+        self.setup = self.setting("setup")
 
     def _end(self):
-        result = self._outcome.result
-        failed = result is not None and any(
-            case is self or getattr(case, "test_case", None) is self
-            for case, _ in result.failures + result.errors)
-        if failed:
-            # Beside the other screenshots, which CI keeps.
-            shot, why = screenshot(self.x, f"wine-failure-{self.name}")
-            print(f"Wine.{self.name}: the screen at that moment: {shot or why}")
         self.prefix.end()
-        if not failed:
+        # A failed case's folder stays, its prefix as the failure left it.
+        if self.context is not None and not self.context.failed:
             shutil.rmtree(self.tmp, ignore_errors=True)
 
     def say(self, what):
-        print(f"Wine.{self.name}: {what}", flush=True)
+        print(f"{self.name}: {what}", flush=True)
 
     def fail_at(self, step, why):
         self.prefix.fail(step, why)
@@ -118,8 +88,7 @@ class Scenario(unittest.TestCase):
         kwargs.setdefault("stdout", subprocess.PIPE)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
         try:
-            return subprocess.run(command, env=dict(os.environ, **self.x.environment),
-                                  timeout=bound, **kwargs)
+            return subprocess.run(command, env=self.env, timeout=bound, **kwargs)
         except subprocess.TimeoutExpired:
             self.fail_at(" ".join(command[:2]), f"no end within {bound} s")
 
@@ -175,7 +144,7 @@ class Scenario(unittest.TestCase):
     def uia_probe(self, *args, bound=60, env=None):
         """uia_probe.exe (tests/ui/windows/uia_probe.cpp), a UI Automation client, with args: its
         exit code and its lines, without Wine's CRs."""
-        done = self.prefix.wine(f"uia_probe.exe {' '.join(args)}", self.build["uia_probe"], *args,
+        done = self.prefix.wine(f"uia_probe.exe {' '.join(args)}", self.setting("uia_probe"), *args,
                                 bound=bound, env=env)
         return done.returncode, done.stdout.decode(errors="replace").replace("\r", "")
 
@@ -198,7 +167,9 @@ class Scenario(unittest.TestCase):
 
     def shot_screen(self, name):
         """The whole screen, to dist/name.png, to be looked at."""
-        screenshot(self.x, name)
+        path, why = screenshot(self.x, self.dist, name)
+        if path is None:
+            self.fail_at(f"screenshot {name}", why)
 
     # --- the clipboard, the opener ----------------------------------------------------------
     def put_clipboard(self, text):
@@ -212,20 +183,11 @@ class Scenario(unittest.TestCase):
         text = done.stdout.decode(errors="replace").replace("\r", "")
         return [line for line in text.split("\n") if line]
 
-    def opened(self):
-        try:
-            with open(self.opened_file, encoding="utf-8") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
-    def clear_opened(self):
-        open(self.opened_file, "w").close()
 
     # --- the Linux lookup, the zip's files, the installed copy ---------------------------------
     def linux_lookup(self, *keys):
         """What the Linux build prints for keys: what the Windows one must print, byte for byte."""
-        lookup = self.build["linux_lookup"]
+        lookup = self.setting("linux_lookup")
         if not os.access(lookup, os.X_OK):
             cannot_run(f"no Linux build of the lookup at {lookup} (cmake --build build "
                        "--target tandrel-lookup)")

@@ -1,5 +1,5 @@
 """Setup and the uninstaller under Wine: from a fresh prefix (Installer) and over the copy that
-the Wine.installed_copy fixture installed with setup /S (InstalledCopy)."""
+the WineFixtures.InstalledCopy fixture installed with setup /S (InstalledCopy)."""
 
 import os
 import re
@@ -9,7 +9,7 @@ import subprocess
 
 from harness import until as wait_until
 from harness.cannot_run import cannot_run, require_programs
-from wine.scenario import Scenario
+from wine_case import WineCase
 
 # Owned by Administrators; SYSTEM and Administrators in full control, Users read and execute;
 # protected from what the folder above would pass on.
@@ -29,7 +29,7 @@ def set_rights(trace):
     return [line for line in trace if ":SetNamedSecurityInfoW " in line]
 
 
-class InstallerScenario(Scenario):
+class InstallerCase(WineCase):
     def run_setup(self, step, *args, exe=None, bound=120):
         """setup (or exe) with args; its exit code."""
         return self.prefix.wine(step, exe or self.setup, *args, bound=bound).returncode
@@ -66,13 +66,13 @@ class InstallerScenario(Scenario):
     def make_setup(self, version, stage, files, outfile):
         """Builds a setup of another release, of version, from the stage folder and the
         installed-files list files, as scripts/windows/package.sh would build it."""
-        b = self.build
-        source = b["source_dir"]
-        update = f"{b['maker']}/XiaZai/?cls=12&qq={b['product_word']}{b['version_text']}"
+        b = self.setting
+        source = b('source_dir')
+        update = f"{b('maker_site')}/XiaZai/?cls=12&qq={b('product_word')}{b('version_text')}"
         made = subprocess.run(
             ["makensis", "-V1", "-INPUTCHARSET", "UTF8", f"-DPRODUCT={self.product}",
-             f"-DPUBLISHER={b['publisher']}", f"-DMAKER={b['maker_name']}",
-             f"-DCOPYRIGHT={b['copyright']}", f"-DSITE={b['maker']}", f"-DUPDATE_URL={update}",
+             f"-DPUBLISHER={b('developer_name')}", f"-DMAKER={b('maker_name')}",
+             f"-DCOPYRIGHT={b('copyright')}", f"-DSITE={b('maker_site')}", f"-DUPDATE_URL={update}",
              f"-DVERSION={version}", f"-DSTAGE={stage}",
              f"-DICON={source}/res/windows/tandrel.ico", f"-DOUTFILE={outfile}",
              f"-DFILES={files}", f"-DDIRS={self.dist}/installed-dirs.nsh",
@@ -115,7 +115,7 @@ class InstallerScenario(Scenario):
     # hold_file.exe holds a file open with no sharing, as a running program holds its own
     # file, until a line comes on its standard input; it closes the file before it says so.
     def hold(self, file_win):
-        held = self.prefix.start(f"hold_file.exe {file_win}", self.build["hold_file"], file_win,
+        held = self.prefix.start(f"hold_file.exe {file_win}", self.setting("hold_file"), file_win,
                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         out = held.process.stdout
         said = []
@@ -142,8 +142,10 @@ class InstallerScenario(Scenario):
         wait_until(f"Enter on {what} to go on", lambda: self.look(page) not in ("", shown), 10)
 
 
-class Installer(InstallerScenario):
-    """Scenarios that start from a prefix with nothing installed."""
+class Installer(InstallerCase):
+    """Cases that start from a prefix with nothing installed."""
+
+    ctest_prefix = "WineInstaller"
 
     def test_silent_install(self):
         """Setup /S installs the zip's files, the Start-menu shortcut and the uninstall entry,
@@ -158,9 +160,9 @@ class Installer(InstallerScenario):
         self.installed_like_zip(self.dir, "setup /S")
         self.assertTrue(os.path.isfile(self.link), f"no Start-menu shortcut {self.link}")
         self.assertIsNotNone(self.entry("/v", "UninstallString"), f"no uninstall entry {self.key}")
-        b = self.build
-        update = f"{b['maker']}/XiaZai/?cls=12&qq={b['product_word']}{b['version_text']}"
-        for value, want in (("URLInfoAbout", b["maker"]), ("HelpLink", b["maker"]),
+        b = self.setting
+        update = f"{b('maker_site')}/XiaZai/?cls=12&qq={b('product_word')}{b('version_text')}"
+        for value, want in (("URLInfoAbout", b('maker_site')), ("HelpLink", b('maker_site')),
                             ("URLUpdateInfo", update)):
             self.assertRegex(self.entry("/v", value) or "",
                              rf"(?m)^ *{value} +REG_SZ +{re.escape(want)}\r?$",
@@ -285,7 +287,7 @@ class Installer(InstallerScenario):
     def test_upgrade_over_older_release(self):
         """Setup over an older release that shipped a file this one does not removes that file
         too, and the entry names the new version."""
-        b = self.build
+        b = self.setting
         old = os.path.join(self.tmp, "old")
         old_stage = os.path.join(old, self.product)
         shutil.copytree(os.path.join(self.dist, "stage", self.product), old_stage, symlinks=True)
@@ -309,11 +311,11 @@ class Installer(InstallerScenario):
         self.assertFalse(os.path.exists(dropped), "the older release's dropped file stayed behind")
         self.installed_like_zip(self.dir, "setup over the older release")
         self.assertRegex(self.entry("/v", "DisplayVersion") or "",
-                         rf"(?m)REG_SZ +{re.escape(b['version'])}$",
-                         f"the uninstall entry does not name {b['version']} after the upgrade")
+                         rf"(?m)REG_SZ +{re.escape(b('release'))}$",
+                         f"the uninstall entry does not name {b('release')} after the upgrade")
         self.uninstall(self.dir_win, self.dir)
         self.say(f"setup over an older release removed the file it had dropped; the entry names "
-                 f"{b['version']}")
+                 f"{b('release')}")
 
     def test_signed_setup(self):
         """A setup signed with Authenticode (TANDREL_SIGN_CERT and TANDREL_SIGN_KEY, as CI signs
@@ -394,8 +396,10 @@ class Installer(InstallerScenario):
         self.say(f"setup /S with Wine set to Windows 7 exits {OLD_WINDOWS} and installs nothing")
 
 
-class InstalledCopy(InstallerScenario):
-    """Scenarios that start from the copy that setup /S installed, no copy of it running."""
+class InstalledCopy(InstallerCase):
+    """Cases that start from the copy that setup /S installed, no copy of it running."""
+
+    ctest_prefix = "WineInstalledCopy"
 
     template = "installed"
 
@@ -432,7 +436,7 @@ class InstalledCopy(InstallerScenario):
         which only the mutex named after the product tells setup of (its files are not the
         install folder's), makes setup /S exit with the running copy's code, nothing changed."""
         made = subprocess.run(["makensis", "-V1", "-INPUTCHARSET", "UTF8",
-                               f"{self.build['source_dir']}/res/windows/installer.nsi"],
+                               f"{self.setting('source_dir')}/res/windows/installer.nsi"],
                               capture_output=True, text=True, timeout=300)
         self.assertNotEqual(made.returncode, 0, "makensis built an installer without PRODUCT")
         self.assertIn("PRODUCT is not given", made.stdout + made.stderr,
