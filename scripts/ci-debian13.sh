@@ -10,7 +10,7 @@
 #   - Windows, the release build (the test command's WindowsResources cases read its resources
 #     back): scripts/windows/test-under-wine.sh, which builds against a MinGW Qt 6.8 made from
 #     Debian 13's source (kept in the project's cache, which the root shares), packs the zip and the
-#     installer, and runs the Wine scenarios (ctest -L wine) over them under Debian 13's Wine,
+#     installer, and runs the Wine cases (ctest -L wine) over them under Debian 13's Wine,
 #     four at a time, everything signed with a throw-away certificate and keys made for the run;
 #     the hardening of what it ships (scripts/windows/check-hardening.sh), the signatures
 #     (scripts/windows/check-signatures.sh) and the winget manifest (check-winget.py); then

@@ -12,7 +12,7 @@
 #     attached to a build of the same tree made without the key, give the signed zip and setup
 #     byte for byte; and a SHA256SUMS of them signed by scripts/sign-sums.sh passes gpg --verify.
 #     Leaves the build's dist/ as it found it (the rebuilt files are the same bytes).
-# The Wine scenarios check that the signed setup installs and uninstalls and that what it
+# The Wine cases check that the signed setup installs and uninstalls and that what it
 # installs is signed (WineInstaller.SignedSetup). Installs what it needs (as root, or with sudo).
 set -eu
 cd "$(dirname "$0")/../.."

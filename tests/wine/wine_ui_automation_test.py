@@ -127,7 +127,7 @@ class UiAutomation(WineCase):
                  "退出, clicked where UIA puts it, ends the window")
 
     def mismatch(self, what, want=None, got=None):
-        """A mismatch is shown and remembered; the scenario goes on, so that one run shows them
+        """A mismatch is shown and remembered; the case goes on, so that one run shows them
         all."""
         print(f"{self.name}: UIA: {what}")
         if want is not None:

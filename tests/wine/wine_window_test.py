@@ -1,4 +1,4 @@
-"""The window from the zip under Wine, driven by keys as a person drives it. Each scenario starts
+"""The window from the zip under Wine, driven by keys as a person drives it. Each case starts
 the window itself: it opens with the focus on its tab strip."""
 
 import os

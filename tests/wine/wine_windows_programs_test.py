@@ -8,9 +8,9 @@ class WindowsPrograms(WineCase):
 
     def test_windows_tests(self):
         """The tests built as Windows programs pass under Wine: those that need no Qt, and the
-        window following Windows' high-contrast switch, shown on this scenario's X server. They
+        window following Windows' high-contrast switch, shown on this case's X server. They
         are the Windows build's tests without the label wine, run by their emulator, wine, in
-        this scenario's prefix."""
+        this case's prefix."""
         # ctest bounds each test that has no bound of its own; the whole run is bounded too.
         done = self.prefix.call("ctest -LE wine", [
             "ctest", "--test-dir", self.setting("build_dir"), "-LE", "wine", "--timeout", "120",

@@ -1,6 +1,6 @@
-// A small UI Automation client, as a screen reader is one, for the window's scenarios in
+// A small UI Automation client, as a screen reader is one, for the window's Wine cases in
 // tests/wine/wine_ui_automation_test.py: it reads the window titled Tandrel through UIA and prints
-// what it finds, one line each, for the scenario to compare with its tables.
+// what it finds, one line each, for the case to compare with its tables.
 //
 // It uses only what Wine's UIA answers: the true condition's tree walker, the Ex form of the
 // property reads, and focus events. Wine stubs the control patterns, the raw and control views,
@@ -73,7 +73,7 @@ std::string utf8(const std::wstring& w)
     return s;
 }
 
-// Printed as UTF-8 bytes, whatever code page the console has: the scenario reads them on Linux.
+// Printed as UTF-8 bytes, whatever code page the console has: the case reads them on Linux.
 void say(const std::string& line)
 {
     const std::lock_guard<std::mutex> hold(outputLock);
