@@ -11,6 +11,7 @@
 #include "tandrel/text/utf.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <windows.h>
 
@@ -65,6 +66,9 @@ constexpr ClaimCase kClaimCases[] = {
     { "HeldNameRefused", L"Tandrel", kRefused },
     { "FreeNameGranted", L"Tandrel-check-free-name", kClaimed },
 };
+
+// A failure names its row, not the row's bytes.
+void PrintTo(const ClaimCase& c, std::ostream* out) { *out << c.name; }
 
 class InstanceGuardWin : public testing::TestWithParam<ClaimCase> {};
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <windows.h>
 
@@ -103,6 +104,9 @@ std::optional<Run> run(const std::wstring& program, const wchar_t* key)
     CloseHandle(errRead);
     return done;
 }
+
+// A failure names its row, not the row's bytes.
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 
 class LookupArgsWin : public testing::TestWithParam<KeyCase> {};
 
