@@ -37,6 +37,110 @@ macro(tandrel_find_test_framework)
     endif()
 endmacro()
 
+include(GoogleTest)
+
+# The properties that tandrel_add_gtest and tandrel_add_qt_test set on every test they register,
+# as CMake code for CTest to run once the tests are known: each value in a bracket argument, so a
+# list (two labels, two variables) stays one value.
+set(_tandrel_test_properties LABELS TIMEOUT ENVIRONMENT ENVIRONMENT_MODIFICATION RESOURCE_LOCK)
+
+# Writes FILE, run by CTest after the file that defines the tests in the variable LIST_VARIABLE,
+# to set the properties parsed into arg_<PROPERTY> on each of them.
+function(_tandrel_write_test_properties file list_variable)
+    set(code "")
+    foreach(property IN LISTS _tandrel_test_properties)
+        if(DEFINED arg_${property})
+            string(APPEND code " ${property} [==[${arg_${property}}]==]")
+        endif()
+    endforeach()
+    file(WRITE ${file} "if(${list_variable})\n"
+        "  set_tests_properties(\${${list_variable}} PROPERTIES${code})\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
+# Every test of a GoogleTest program as a CTest test of its own, named Suite.Test as GoogleTest
+# names it (Suite.Test/Row for a row of a table of cases, without the row's printed value that
+# CMake would add):
+#   tandrel_add_gtest(TARGET LABELS label... [TIMEOUT seconds] [TEST_FILTER filter]
+#       [ENVIRONMENT var=value...] [ENVIRONMENT_MODIFICATION op...] [RESOURCE_LOCK name...])
+# TEST_FILTER takes the tests that match a --gtest_filter, so that one program's tests can be
+# registered in parts with different properties. The tests are listed by running the program:
+# after each build of it natively, and in the Windows build only when CTest runs, as listing
+# runs the program under Wine (the target's CROSSCOMPILING_EMULATOR, or the build's), which the
+# build must not need. The bound on listing is for Wine's start on a busy machine.
+function(tandrel_add_gtest target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT;TEST_FILTER"
+        "LABELS;ENVIRONMENT;ENVIRONMENT_MODIFICATION;RESOURCE_LOCK")
+    if(NOT arg_LABELS OR arg_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "tandrel_add_gtest(${target}): LABELS are needed "
+            "(not understood: ${arg_UNPARSED_ARGUMENTS})")
+    endif()
+    get_property(count TARGET ${target} PROPERTY _TANDREL_GTEST_CALLS)
+    if(NOT count)
+        set(count 0)
+    endif()
+    math(EXPR count "${count} + 1")
+    set_property(TARGET ${target} PROPERTY _TANDREL_GTEST_CALLS ${count})
+    set(list_variable ${target}_tests_${count})
+    set(filter "")
+    if(arg_TEST_FILTER)
+        set(filter TEST_FILTER ${arg_TEST_FILTER})
+    endif()
+    if(CMAKE_CROSSCOMPILING)
+        set(mode PRE_TEST)
+    else()
+        set(mode POST_BUILD)
+    endif()
+    gtest_discover_tests(${target} ${filter} TEST_LIST ${list_variable} NO_PRETTY_VALUES
+        DISCOVERY_MODE ${mode} DISCOVERY_TIMEOUT 60)
+    _tandrel_write_test_properties(
+        ${CMAKE_CURRENT_BINARY_DIR}/${target}_${count}_properties.cmake ${list_variable})
+endfunction()
+
+# Every test function of a Qt Test program as a CTest test of its own, named GROUP.Function with
+# the function's first letter made a capital (keyBoxHoldsOneLine: Window.KeyBoxHoldsOneLine):
+#   tandrel_add_qt_test(TARGET GROUP group LABELS label... [TIMEOUT seconds]
+#       [ENVIRONMENT var=value...] [ENVIRONMENT_MODIFICATION op...] [RESOURCE_LOCK name...])
+# Each runs the program with that function's name, so every data row of it and its own
+# initTestCase and cleanupTestCase. The functions are listed by the program itself (-functions)
+# after each build of it, in ENVIRONMENT, as GoogleTest's are.
+function(tandrel_add_qt_test target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "GROUP;TIMEOUT"
+        "LABELS;ENVIRONMENT;ENVIRONMENT_MODIFICATION;RESOURCE_LOCK")
+    if(NOT arg_GROUP OR NOT arg_LABELS OR arg_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "tandrel_add_qt_test(${target}): GROUP and LABELS are needed "
+            "(not understood: ${arg_UNPARSED_ARGUMENTS})")
+    endif()
+    set(base ${CMAKE_CURRENT_BINARY_DIR}/${target})
+    set(list_variable ${target}_tests)
+    get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+    if(multi_config)
+        set(tests_file ${base}_tests-$<CONFIG>.cmake)
+        set(included ${base}_tests-\${CTEST_CONFIGURATION_TYPE}.cmake)
+    else()
+        set(tests_file ${base}_tests.cmake)
+        set(included ${tests_file})
+    endif()
+    # Listing starts the program; a sanitizer's leak report at its end is no failure to list.
+    add_custom_command(TARGET ${target} POST_BUILD
+        BYPRODUCTS ${tests_file}
+        COMMAND ${CMAKE_COMMAND} -E env ${arg_ENVIRONMENT} ASAN_OPTIONS=detect_leaks=0
+            ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}> -D GROUP=${arg_GROUP}
+                -D LIST_VARIABLE=${list_variable} -D OUTPUT=${tests_file}
+                -P ${PROJECT_SOURCE_DIR}/cmake/qt-test-list.cmake
+        VERBATIM)
+    # A program not built yet is a test that fails, saying so.
+    file(WRITE ${base}_include.cmake
+        "if(EXISTS \"${included}\")\n"
+        "  include(\"${included}\")\n"
+        "else()\n"
+        "  add_test(${arg_GROUP}.IsBuilt ${target}_NOT_BUILT)\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
+    _tandrel_write_test_properties(${base}_properties.cmake ${list_variable})
+endfunction()
+
 # Every case of a Python test file (a tests/harness TestCase) as a CTest test of its own, named as
 # the file's runner lists it when the build is configured:
 #   tandrel_add_python_tests(FILE LABELS label... TIMEOUT seconds [EXCLUDE regex]

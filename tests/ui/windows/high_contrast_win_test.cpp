@@ -1,5 +1,6 @@
 // The window following Windows' high-contrast switch through Qt's real Windows platform plugin,
-// as a program of its own: CI builds it with MinGW against the Windows Qt and runs it under Wine.
+// as a GoogleTest program of its own: CI builds it with MinGW against the Windows Qt and runs it
+// under Wine.
 //
 // Wine cannot switch high contrast on (SPI_SETHIGHCONTRAST fails there), so the skin asks a
 // stand-in for the switch, and the check tells the windows what Windows tells them when the user
@@ -8,7 +9,8 @@
 // SetSysColors arrives as Windows sends it, WM_SYSCOLORCHANGE, which Qt turns into its theme
 // change.
 //
-//   high_contrast_win_check.exe   exit 0 when every step went as expected
+// The steps follow one another on one window, so they are one test. The application is made by
+// the test, not by main(), so that listing the tests needs no display.
 
 #include "Unit1.h"
 #include "application.h"
@@ -22,22 +24,13 @@
 #include <QPushButton>
 #include <QWindow>
 #include <algorithm>
-#include <cstdio>
 #include <functional>
+#include <gtest/gtest.h>
 #include <windows.h>
 
 namespace {
 
 bool highContrast = false;
-int failures = 0;
-
-void expect(bool ok, const char* what)
-{
-    std::printf("%s: %s\n", ok ? "ok" : "FAIL", what);
-    std::fflush(stdout);
-    if (!ok)
-        ++failures;
-}
 
 // Runs the event loop until `done` holds, for at most 10 s.
 bool waitFor(const std::function<bool()>& done)
@@ -92,10 +85,11 @@ protected:
     }
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+TEST(HighContrastWin, SkinStepsAsideAndComesBackWhileShown)
 {
+    int argc = 1;
+    char name[] = "high_contrast_win_test";
+    char* argv[] = { name, nullptr };
     tandrel::Application app(argc, argv);
     tandrel::ui::SkinData::setHighContrastQuery([] { return highContrast; });
     TForm1 form([](QWidget*, const QString&) {}, nullptr);
@@ -103,29 +97,28 @@ int main(int argc, char** argv)
     QMessageBox box(
         QMessageBox::Critical, QString::fromLatin1(tandrel::kProductName), QStringLiteral("x"));
     box.show();
-    const bool shown = waitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         return form.windowHandle() && form.windowHandle()->isExposed() && box.windowHandle()
             && box.windowHandle()->isExposed();
-    });
-    expect(shown, "the window and a message box are shown");
-    if (!shown)
-        return 1;
+    })) << "the window and a message box are shown";
     auto* more = form.findChild<QLabel*>(QStringLiteral("Label5"));
     auto* partner = form.findChild<QLabel*>(QStringLiteral("Label6"));
+    ASSERT_TRUE(more && partner);
     StyleChanges changes;
     more->installEventFilter(&changes);
-    expect(
-        skinned() && colourOf(more) == QColor(Qt::magenta) && colourOf(partner) == QColor(Qt::blue),
-        "at the start, the skin draws and the links are magenta and blue");
-    expect(drawnInSkin(box), "the message box is drawn in the skin");
+    EXPECT_TRUE(
+        skinned() && colourOf(more) == QColor(Qt::magenta) && colourOf(partner) == QColor(Qt::blue))
+        << "at the start, the skin draws and the links are magenta and blue";
+    EXPECT_TRUE(drawnInSkin(box)) << "the message box is drawn in the skin";
 
     switchHighContrast(true);
-    expect(waitFor([] { return !skinned(); }),
-        "high contrast on (WM_SETTINGCHANGE): the skin steps aside for the platform's style");
-    expect(!drawnInSkin(box), "the message box is drawn by the platform");
+    EXPECT_TRUE(waitFor([] { return !skinned(); }))
+        << "high contrast on (WM_SETTINGCHANGE): the skin steps aside for the platform's style";
+    EXPECT_FALSE(drawnInSkin(box)) << "the message box is drawn by the platform";
     const QColor hotlight = fromColorRef(GetSysColor(COLOR_HOTLIGHT));
-    expect(waitFor([&] { return colourOf(more) == hotlight && colourOf(partner) == hotlight; }),
-        "the links take the system's link colour (COLOR_HOTLIGHT)");
+    EXPECT_TRUE(waitFor([&] {
+        return colourOf(more) == hotlight && colourOf(partner) == hotlight;
+    })) << "the links take the system's link colour (COLOR_HOTLIGHT)";
 
     // A colour of its own, unlike the one before, so that the links visibly follow it.
     const QColor yellow(0xff, 0xff, 0x00), cyan(0x00, 0xff, 0xff);
@@ -133,21 +126,19 @@ int main(int argc, char** argv)
     const INT element = COLOR_HOTLIGHT;
     const COLORREF before = GetSysColor(COLOR_HOTLIGHT);
     const COLORREF wanted = RGB(scheme.red(), scheme.green(), scheme.blue());
-    expect(SetSysColors(1, &element, &wanted), "SetSysColors changes the link colour");
-    expect(waitFor([&] { return colourOf(more) == scheme && colourOf(partner) == scheme; }),
-        "a new link colour while high contrast is on (WM_SYSCOLORCHANGE): the links follow it");
+    EXPECT_TRUE(SetSysColors(1, &element, &wanted)) << "SetSysColors changes the link colour";
+    EXPECT_TRUE(waitFor([&] { return colourOf(more) == scheme && colourOf(partner) == scheme; }))
+        << "a new link colour while high contrast is on (WM_SYSCOLORCHANGE): the links follow it";
     SetSysColors(1, &element, &before);
 
     switchHighContrast(false);
-    expect(waitFor([] { return skinned(); }),
-        "high contrast off (WM_SETTINGCHANGE): the skin comes back");
-    expect(waitFor([&] {
+    EXPECT_TRUE(waitFor([] { return skinned(); }))
+        << "high contrast off (WM_SETTINGCHANGE): the skin comes back";
+    EXPECT_TRUE(waitFor([&] {
         return colourOf(more) == QColor(Qt::magenta) && colourOf(partner) == QColor(Qt::blue);
-    }),
-        "the links are magenta and blue again");
-    expect(drawnInSkin(box), "the message box is drawn in the skin again");
-    expect(changes.count == 2, "each switch restyled the controls once");
-    if (changes.count != 2)
-        std::printf("  %d changes of style\n", changes.count);
-    return failures == 0 ? 0 : 1;
+    })) << "the links are magenta and blue again";
+    EXPECT_TRUE(drawnInSkin(box)) << "the message box is drawn in the skin again";
+    EXPECT_EQ(changes.count, 2) << "each switch restyled the controls once";
 }
+
+} // namespace

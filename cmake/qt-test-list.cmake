@@ -1,0 +1,27 @@
+# Run after each build of a Qt Test program by tandrel_add_qt_test() in Testing.cmake: lists the
+# program's test functions and writes OUTPUT, which adds each as the CTest test GROUP.Function and
+# names them all in the variable LIST_VARIABLE.
+execute_process(COMMAND ${PROGRAM} -functions
+    OUTPUT_VARIABLE listed ERROR_VARIABLE error RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${PROGRAM} -functions failed (${status}): ${error}")
+endif()
+string(REPLACE "\n" ";" listed "${listed}")
+set(code "")
+set(names "")
+foreach(line IN LISTS listed)
+    if(NOT line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)\\(\\)$")
+        continue()
+    endif()
+    set(function ${CMAKE_MATCH_1})
+    string(SUBSTRING "${function}" 0 1 first)
+    string(SUBSTRING "${function}" 1 -1 rest)
+    string(TOUPPER "${first}" first)
+    set(name ${GROUP}.${first}${rest})
+    string(APPEND code "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[${function}]==])\n")
+    list(APPEND names ${name})
+endforeach()
+if(NOT names)
+    message(FATAL_ERROR "${PROGRAM} -functions named no test function: ${listed}")
+endif()
+file(WRITE ${OUTPUT} "${code}set(${LIST_VARIABLE} [==[${names}]==])\n")
