@@ -141,10 +141,19 @@ class WineCase(harness.TestCase):
         self.x_run("xdotool", "windowfocus", "--sync", window)
         self.x_run("xdotool", "key", *keys)
 
+    def uia_probe_program(self):
+        """The path of uia_probe.exe, which a build whose MinGW-w64 lacks UI Automation's client
+        interfaces (Debian 12's) does not have: a case that needs it cannot run there."""
+        probe = self.setting("uia_probe")
+        if probe == "-":
+            cannot_run("uia_probe.exe is not built: this MinGW-w64's headers declare no UI "
+                       "Automation client (Debian 13's MinGW-w64 12 does)")
+        return probe
+
     def uia_probe(self, *args, bound=60, env=None):
         """uia_probe.exe (tests/ui/windows/uia_probe.cpp), a UI Automation client, with args: its
         exit code and its lines, without Wine's CRs."""
-        done = self.prefix.wine(f"uia_probe.exe {' '.join(args)}", self.setting("uia_probe"), *args,
+        done = self.prefix.wine(f"uia_probe.exe {' '.join(args)}", self.uia_probe_program(), *args,
                                 bound=bound, env=env)
         return done.returncode, done.stdout.decode(errors="replace").replace("\r", "")
 

@@ -161,7 +161,7 @@ class UiAutomation(WineCase):
         count = want.count("\n")
         out_path = os.path.join(self.tmp, "uia-focus")
         with open(out_path, "wb") as out:
-            listener = self.prefix.start("uia_probe.exe focus", self.setting("uia_probe"), "focus",
+            listener = self.prefix.start("uia_probe.exe focus", self.uia_probe_program(), "focus",
                                          str(count), "60", stdout=out)
 
             def lines():
