@@ -151,10 +151,27 @@ endfunction()
 # Each is run by tests/harness/run.py with the build's settings (tandrel_write_test_settings),
 # skipped with exit code 77 when it cannot run here, and stopped by the runner, naming the case,
 # 5 s before CTest's TIMEOUT. The names go into the directory property TANDREL_PYTHON_CASES.
+# Without Debian's python3 the cases cannot even be listed: the file is then the one test
+# GROUP.AllCases that cannot run, GROUP named after the file (screen_reader_test.py: ScreenReader).
 function(tandrel_add_python_tests file)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT;EXCLUDE" "LABELS;PROPERTIES;CASES")
     if(NOT arg_LABELS OR NOT arg_TIMEOUT)
         message(FATAL_ERROR "tandrel_add_python_tests(${file}): LABELS and TIMEOUT are needed")
+    endif()
+    get_filename_component(stem ${file} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem "${stem}")
+    string(REPLACE "_" ";" words "${stem}")
+    set(group "")
+    foreach(word IN LISTS words)
+        string(SUBSTRING "${word}" 0 1 first)
+        string(SUBSTRING "${word}" 1 -1 rest)
+        string(TOUPPER "${first}" first)
+        string(APPEND group "${first}${rest}")
+    endforeach()
+    if(NOT TANDREL_SYSTEM_PYTHON3)
+        tandrel_add_test_that_cannot_run(${group}.AllCases "/usr/bin/python3 not found")
+        set_tests_properties(${group}.AllCases PROPERTIES LABELS "${arg_LABELS}")
+        return()
     endif()
     set(runner ${PROJECT_SOURCE_DIR}/tests/harness/run.py)
     file(GLOB harness CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/harness/*.py)
@@ -164,18 +181,7 @@ function(tandrel_add_python_tests file)
         OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT status EQUAL 0 OR names STREQUAL "")
         # One broken test file must not stop the build of everything else: it becomes a test
-        # that fails, saying why, under the name of its file (screen_reader_test.py:
-        # ScreenReader.FileLoads).
-        get_filename_component(stem ${file} NAME_WE)
-        string(REGEX REPLACE "_test$" "" stem "${stem}")
-        string(REPLACE "_" ";" words "${stem}")
-        set(group "")
-        foreach(word IN LISTS words)
-            string(SUBSTRING "${word}" 0 1 first)
-            string(SUBSTRING "${word}" 1 -1 rest)
-            string(TOUPPER "${first}" first)
-            string(APPEND group "${first}${rest}")
-        endforeach()
+        # that fails, saying why, under the name of its file (GROUP.FileLoads).
         message(WARNING "listing the cases of ${file} failed, so it is the failing test "
             "${group}.FileLoads: ${error}")
         add_test(NAME ${group}.FileLoads
