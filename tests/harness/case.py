@@ -108,18 +108,17 @@ class Desktop:
         stack.callback(remove_session_locks, self.session_id)
         changes.update(variables)
         self.changes = changes
-        self.env = {n: v for n, v in os.environ.items() if changes.get(n, v) is not None}
-        self.env.update({n: v for n, v in changes.items() if v is not None})
+        self._caller = dict(os.environ)
         self.xvfb = None
         if x:
             require_programs({"Xvfb": "xvfb"})
             self.xvfb = stack.enter_context(Xvfb(self.folder))
-            self._set(self.xvfb.environment)
+            self.changes.update(self.xvfb.environment)
         if window_manager is True:
             require_programs({"openbox": "openbox", "xprop": "x11-utils"})
             stack.enter_context(Openbox(self.folder, self.xvfb, self.env))
         self.bus = stack.enter_context(SessionBus(self.folder, self.env))
-        self._set({"DBUS_SESSION_BUS_ADDRESS": self.bus.address})
+        self.changes["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
         self.window_manager = None
         if window_manager in X11_WINDOW_MANAGERS:
             require_window_manager(window_manager)
@@ -129,9 +128,12 @@ class Desktop:
         if accessibility:
             self.atspi = self.bus.start_accessibility_bus()
 
-    def _set(self, variables):
-        self.env.update(variables)
-        self.changes.update(variables)
+    @property
+    def env(self):
+        """The caller's environment as it was when the desktop started, with .changes made."""
+        env = {n: v for n, v in self._caller.items() if self.changes.get(n, v) is not None}
+        env.update({n: v for n, v in self.changes.items() if v is not None})
+        return env
 
     @staticmethod
     def require(x=True, window_manager=False, accessibility=True):
