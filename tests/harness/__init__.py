@@ -34,7 +34,7 @@ from .atspi import (Window, app_window, applications, lines, loaded_plugins, nod
                     read_tree, role, text, text_selection, walk, window_environment)
 from .cannot_run import (SKIPPED, CannotRun, cannot_run, must_run, require_executable,
                          require_file, require_gi, require_programs)
-from .case import Desktop, TestCase, environment, temporary_folder
+from .case import Desktop, TestCase, environment, temporary_folder, utf8_locale
 from .dbus import SessionBus, require_accessibility
 from .openbox import Openbox
 from .opener import RecordingOpener
@@ -72,6 +72,7 @@ __all__ = [
     "TestCase",
     "environment",
     "temporary_folder",
+    "utf8_locale",
     "SessionBus",
     "require_accessibility",
     "Openbox",

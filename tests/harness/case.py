@@ -42,9 +42,13 @@ def environment(changes):
         os.environ.update(before)
 
 
-def _utf8(env):
+def utf8_locale(env=None):
+    """{} where env (this process's environment) has a UTF-8 locale, else the LC_ALL that gives
+    one: without it xdotool cannot type a Chinese key, xclip hands no Chinese over, and Qt and
+    Wine read no UTF-8."""
+    env = os.environ if env is None else env
     locale = env.get("LC_ALL") or env.get("LC_CTYPE") or env.get("LANG") or ""
-    return "utf-8" in locale.lower().replace("utf8", "utf-8")
+    return {} if "utf-8" in locale.lower().replace("utf8", "utf-8") else {"LC_ALL": "C.UTF-8"}
 
 
 class Desktop:
@@ -87,9 +91,7 @@ class Desktop:
     def _start(self, stack, name, x, window_manager, home, accessibility, variables):
         self.folder = stack.enter_context(temporary_folder(name))
         changes = {n: None for n in _CALLERS}
-        # Without a UTF-8 locale xdotool cannot type a Chinese key and Qt reads no UTF-8.
-        if not _utf8(os.environ):
-            changes["LC_ALL"] = "C.UTF-8"
+        changes.update(utf8_locale())
         run = os.path.join(self.folder, "run")
         os.mkdir(run, 0o700)
         changes["XDG_RUNTIME_DIR"] = run

@@ -13,18 +13,11 @@ import shutil
 import subprocess
 
 import harness
-from harness import Xvfb, cannot_run, require_programs, screenshot, wine
+from harness import Xvfb, cannot_run, require_programs, screenshot, utf8_locale, wine
 from harness import until as wait_until
 
 TOOLS = {"wine": "wine", "wineserver": "wine", "Xvfb": "xvfb", "xdotool": "xdotool",
          "xclip": "xclip", "import": "imagemagick", "compare": "imagemagick"}
-
-
-def utf8_locale():
-    """LC_ALL for the X tools and Wine where the caller's locale is not UTF-8: without one
-    xclip hands no Chinese over and Wine reads no UTF-8 from its command line."""
-    locale = os.environ.get("LC_ALL") or os.environ.get("LC_CTYPE") or os.environ.get("LANG", "")
-    return {} if "utf-8" in locale.lower().replace("utf8", "utf-8") else {"LC_ALL": "C.UTF-8"}
 
 
 class WineCase(harness.TestCase):

@@ -6,16 +6,15 @@ import os
 import shutil
 import subprocess
 
-from harness import Xvfb, require_programs, wine
-from wine_case import TOOLS, WineCase, utf8_locale
+from harness import Xvfb, utf8_locale, wine
+from wine_case import WineCase
 
 
 class WineFixtures(WineCase):
     ctest_prefix = "WineFixtures"
 
     def setUp(self):
-        # Not a case's own prefix: these make the prefixes the cases copy.
-        require_programs(TOOLS)
+        """Not a copy of a prefix, as a case has: these make the prefixes the cases copy."""
 
     def x_server(self, name):
         folder = os.path.join(self.work, name)
