@@ -61,7 +61,7 @@ def display_environment(stack, desktop):
     """The environment of a private X server, or of a whole private desktop, ended by stack."""
     if desktop:
         Desktop.require(accessibility=False)
-        return dict(Desktop(stack, "display", accessibility=False).env)
+        return Desktop(stack, "display", accessibility=False).env
     require_programs({"Xvfb": "xvfb"})
     folder = stack.enter_context(temporary_folder("display"))
     return dict(os.environ, **stack.enter_context(Xvfb(folder)).environment)
