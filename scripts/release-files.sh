@@ -8,9 +8,9 @@
 #     the changelog's with ~debNNu1 after it (A.B.C-1~deb13u1), the way packages from outside
 #     Debian are numbered: below Debian's own A.B.C-1, and 12's below 13's.
 #   scripts/release-files.sh windows OUT
-#     the Windows zip and installer (scripts/windows/package.sh, in the windows preset's folder), signed as
-#     TANDREL_SIGN_CERT and TANDREL_SIGN_KEY or TANDREL_SIGNATURES say, with the winget
-#     manifest's files (*.yaml) and, when signed, their detached signatures (NAME.sig)
+#     the Windows zip and installer (scripts/windows/package.sh, in the windows preset's
+#     folder), signed as TANDREL_SIGN_CERT and TANDREL_SIGN_KEY or TANDREL_SIGNATURES say, with
+#     the winget manifest's files (*.yaml) and, when signed, their detached signatures (NAME.sig)
 # Every time in them is SOURCE_DATE_EPOCH, the commit's time (git log -1 --format=%ct); a copy
 # of the tree without .git, as scripts/in-debian.sh makes one, is given it or takes the date of
 # debian/changelog's newest entry. Prints the files it wrote. Installs what it needs (as root, or

@@ -38,7 +38,7 @@ from .case import Desktop, TestCase, environment, temporary_folder, utf8_locale
 from .dbus import SessionBus, require_accessibility
 from .openbox import Openbox
 from .opener import RecordingOpener
-from .processes import Process, stop
+from .processes import Process, said, stop
 from .runcontext import RunContext
 from .screenshots import screenshot
 from .wait import Ended, WaitTimeout, run_bounded, until
@@ -78,6 +78,7 @@ __all__ = [
     "Openbox",
     "RecordingOpener",
     "Process",
+    "said",
     "stop",
     "RunContext",
     "screenshot",

@@ -31,11 +31,7 @@ class Process:
 
     def said(self):
         """What it has written so far, or "nothing"."""
-        try:
-            with open(self.log_path, encoding="utf-8", errors="replace") as f:
-                return f.read().strip() or "nothing"
-        except FileNotFoundError:
-            return "nothing"
+        return said(self.log_path)
 
     def stop(self):
         stop(self.popen)
@@ -45,6 +41,15 @@ class Process:
 
     def __exit__(self, *_):
         self.stop()
+
+
+def said(log_path):
+    """What a program wrote into its log so far, or "nothing"."""
+    try:
+        with open(log_path, encoding="utf-8", errors="replace") as f:
+            return f.read().strip() or "nothing"
+    except FileNotFoundError:
+        return "nothing"
 
 
 def stop(*processes):

@@ -9,6 +9,7 @@ makes one RunContext for the case it runs."""
 import glob
 import os
 
+from .processes import said
 from .screenshots import screenshot
 
 # How much of each log a failure shows: the end, where the programs said what went wrong.
@@ -53,9 +54,8 @@ class RunContext:
         for folder in self.log_folders:
             for log in sorted(glob.glob(os.path.join(folder, "*.log"))):
                 try:
-                    with open(log, encoding="utf-8", errors="replace") as f:
-                        said = f.read().strip() or "nothing"
+                    text = said(log)
                 except OSError as e:
-                    said = f"(unreadable: {e})"
-                lines.append(f"--- {os.path.basename(log)[:-4]} said:\n{said[-_LOG_TAIL:]}")
+                    text = f"(unreadable: {e})"
+                lines.append(f"--- {os.path.basename(log)[:-4]} said:\n{text[-_LOG_TAIL:]}")
         return lines

@@ -56,11 +56,6 @@ def keysym(character):
     return f"U{ord(character):04X}"
 
 
-def said(log):
-    with open(log, encoding="utf-8", errors="replace") as f:
-        return f.read().strip() or "nothing"
-
-
 def showing(Atspi, n):
     return n.get_state_set().contains(Atspi.StateType.SHOWING)
 
@@ -99,7 +94,7 @@ def screenshot(program, out, key, scale):
             why = None
         if why:
             raise Failed(f"the window did not appear on the accessibility bus {why}; it said: "
-                         f"{said(os.path.join(desktop.folder, 'window.log'))}")
+                         f"{harness.said(os.path.join(desktop.folder, 'window.log'))}")
 
         def wait(what, probe):
             """probe()'s answer; what the window did not do, when it does not come."""
